@@ -1,0 +1,84 @@
+// The calculation object. Hosts reach it through the C functions of tovmir.h.
+#pragma once
+
+#include "tovmir/bar.h"
+#include "tovmir/data_host.h"
+#include "tovmir/index_info.h"
+#include "tovmir/output.h"
+
+class CTradeHost;
+
+namespace tovmir {
+
+// The bits of Init's `features`.
+enum Feature : uint32_t {
+  kFeatureTrading = 0x01,     // adds the trading-account functions and REMOTETACTICS
+  kFeatureNoFundFlow = 0x02,  // leaves out FLZJ, ZLJZ and ZLJZ2
+  kFeatureNoLegacyFiles = 0x04,
+};
+
+}  // namespace tovmir
+
+// Results are 1 for success and 0 for failure. No member throws.
+class CalcInterface {
+ public:
+  CalcInterface();
+  CalcInterface(const CalcInterface& other);
+  CalcInterface& operator=(const CalcInterface& other);
+  virtual ~CalcInterface();
+
+  // `nBars` is the most bars that a calculation may have; it only grows. Gives 1 for the call that
+  // loaded the store: the first with both directories, or the first such after UnInit.
+  static int Init(int nBars, const char* sysDir, const char* userDir, int sysEditMode,
+                  unsigned long features);
+  static void UnInit();
+  static unsigned int GetSysVersion();
+
+  // An array of kMaxOutputs lines, which also remembers the last formula calculated into it. One
+  // thread at a time may use it. Null when memory is exhausted.
+  static _outputdata* CreateOutObject();
+  static int DestroyOutObject(_outputdata** ppOut);
+
+  // Keeps its arguments for the calculations that follow; only the code is copied. With null bars
+  // every calculation asks the data host for them.
+  int InputData(unsigned short market, const char* code, unsigned int codeExtra,
+                unsigned short period, void* pDataHost, void* pTradeHost, void* pHostContext,
+                tag_HISDAT* pBars, int barCount, HWND__* hWnd);
+
+  // Compiles the formula and computes every bar. `out` and `pOutCount` may be null.
+  int Calc(tag_INDEXINFO* rec, _outputdata* out);
+  int Calc(const char* text, _outputdata* out, int* pOutCount);
+
+  // As Calc, for a tick: compiles only when the formula, security or period differs from the last
+  // call into `out`, and computes only the last bar when nothing else has changed. It does not look
+  // for changes in earlier bars: call Calc after those.
+  int UpdateCalc(tag_INDEXINFO* rec, _outputdata* out);
+  int UpdateCalc(const char* text, _outputdata* out, int* pOutCount);
+
+  uint16_t m_market = 0;
+  char m_code[30] = {};
+  uint16_t m_period = tovmir::kPeriodDay;
+  uint32_t m_codeExtra = 0;  // handed back in requests for bars
+  int32_t m_barCount = 0;
+  HWND__* m_hWnd = nullptr;
+  _outputdata* m_pOwnedOutput = nullptr;  // reserved
+  void* m_pHostContext = nullptr;         // handed back in calls of the data host
+  tag_HISDAT* m_pBars = nullptr;          // oldest first
+  CDataHost* m_pDataHost = nullptr;
+  CTradeHost* m_pTradeHost = nullptr;
+};
+
+TOVMIR_BEGIN_CLASS_PINS
+TOVMIR_PIN_SIZE(CalcInterface, 72);
+TOVMIR_PIN_OFFSET(CalcInterface, m_market, 4);
+TOVMIR_PIN_OFFSET(CalcInterface, m_code, 6);
+TOVMIR_PIN_OFFSET(CalcInterface, m_period, 36);
+TOVMIR_PIN_OFFSET(CalcInterface, m_codeExtra, 40);
+TOVMIR_PIN_OFFSET(CalcInterface, m_barCount, 44);
+TOVMIR_PIN_OFFSET(CalcInterface, m_hWnd, 48);
+TOVMIR_PIN_OFFSET(CalcInterface, m_pOwnedOutput, 52);
+TOVMIR_PIN_OFFSET(CalcInterface, m_pHostContext, 56);
+TOVMIR_PIN_OFFSET(CalcInterface, m_pBars, 60);
+TOVMIR_PIN_OFFSET(CalcInterface, m_pDataHost, 64);
+TOVMIR_PIN_OFFSET(CalcInterface, m_pTradeHost, 68);
+TOVMIR_END_CLASS_PINS

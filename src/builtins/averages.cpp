@@ -1,0 +1,207 @@
+// The moving averages.
+#include <cmath>
+
+#include "builtins/series_call.h"
+
+namespace tovmir {
+namespace {
+
+double Sum(Elements x, int first, int last) {
+  double sum = 0;
+  for (int bar = first; bar <= last; ++bar) sum += x[bar].ToDouble();
+  return sum;
+}
+
+// MA with one length for all bars has a value once its window is full.
+void SlidingMean(const SeriesCall& call, int length) {
+  const Elements x = call.Arg(0);
+  if (!call.IsFull()) {
+    const int start = WindowStart(call.Bar(), length);
+    if (start < 0 || x[start].IsEmpty()) return;
+    return call[call.Bar()].SetDouble(Sum(x, start, call.Bar()) / length);
+  }
+
+  const int first = call.FirstBar(0);
+  if (length > call.BarCount() - first) return;
+  double sum = Sum(x, first, first + length - 2);
+  for (const int bar : call.BarsFrom(first + length - 1)) {
+    const int start = WindowStart(bar, length);
+    sum += x[bar].ToDouble();
+    // An infinity cannot be subtracted out again when it leaves the window.
+    if (!std::isfinite(sum)) [[unlikely]] {
+      sum = Sum(x, start, bar);
+    }
+    call[bar].SetDouble(sum / length);
+    sum -= x[start].ToDouble();
+  }
+}
+
+// MA with a length for each bar averages the bars there are.
+void MeanOfEachWindow(const SeriesCall& call) {
+  const Elements x = call.Arg(0);
+  const Elements lengths = call.Arg(1);
+  const int first = call.FirstBar(0);
+  for (const int bar : call.BarsFrom(first)) {
+    const int length = lengths[bar].ToInt();
+    if (length < 1) continue;
+    int start = std::max(WindowStart(bar, length), first);
+    while (!call.IsFull() && start <= bar && x[start].IsEmpty()) ++start;
+    if (start <= bar) call[bar].SetDouble(Sum(x, start, bar) / (bar - start + 1));
+  }
+}
+
+// Runs `next(average, bar)` from the element at `seed` to bar `last`, and writes the averages from
+// bar `firstWritten` on.
+template <class Next>
+void Recurse(const SeriesCall& call, int seed, int64_t firstWritten, int last, Next next) {
+  if (seed > last) return;
+  double average = call.Arg(0)[seed].ToDouble();
+  if (seed >= firstWritten) call[seed].SetDouble(average);
+  for (int bar = seed + 1; bar <= last; ++bar) {
+    average = next(average, bar);
+    if (bar >= firstWritten) call[bar].SetDouble(average);
+  }
+}
+
+enum class Seed { kWritten, kLeftEmpty };
+
+template <class Next>
+void RecurseOverAll(const SeriesCall& call, Seed seed, Next next) {
+  const int first = call.FirstBar(0);
+  Recurse(call, first, seed == Seed::kWritten ? first : first + 1, call.BarCount() - 1, next);
+}
+
+// One bar of a recursion that, without a previous value, starts again from the element.
+template <class Next>
+void ContinueOrRestart(const SeriesCall& call, Next next) {
+  const int bar = call.Bar();
+  if (const _qxvalue* previous = call.Previous()) {
+    call[bar].SetDouble(next(previous->ToDouble(), bar));
+  } else if (const _qxvalue& element = call.Arg(0)[bar]; !element.IsEmpty()) {
+    call[bar].SetDouble(element.ToDouble());
+  } else {
+    call[bar].Clear();
+  }
+}
+
+// SMA's N and M.
+struct Weights {
+  int total;
+  int latest;
+
+  bool IsValid() const { return total > latest && latest >= 1; }
+  double Blend(double average, double element) const {
+    return (average * (total - latest) + element * latest) / total;
+  }
+};
+
+void SmaWithFixedWeights(const SeriesCall& call, Weights weights) {
+  const auto next = [x = call.Arg(0), weights](double average, int bar) {
+    return weights.Blend(average, x[bar].ToDouble());
+  };
+  const int first = call.FirstBar(0);
+  const int64_t firstWritten = int64_t{first} + weights.total - 1;
+  if (call.IsFull()) {
+    Recurse(call, first, firstWritten, call.BarCount() - 1, next);
+  } else if (call.Bar() < firstWritten) {
+    call[call.Bar()].Clear();
+  } else if (const _qxvalue* previous = call.Previous()) {
+    call[call.Bar()].SetDouble(next(previous->ToDouble(), call.Bar()));
+  } else {
+    Recurse(call, first, firstWritten, call.Bar(), next);
+  }
+}
+
+void SmaWithWeightsOfEachBar(const SeriesCall& call) {
+  const Elements x = call.Arg(0);
+  const auto next = [x, n = call.Arg(1), m = call.Arg(2)](double average, int bar) {
+    const Weights weights = {n[bar].ToInt(), m[bar].ToInt()};
+    return weights.IsValid() ? weights.Blend(average, x[bar].ToDouble()) : x[bar].ToDouble();
+  };
+  if (call.IsFull()) return RecurseOverAll(call, Seed::kWritten, next);
+
+  const int bar = call.Bar();
+  if (bar < call.FirstBar(0)) return call[bar].Clear();
+  const _qxvalue* previous = call.Previous();
+  call[bar].SetDouble(previous ? next(previous->ToDouble(), bar) : x[bar].ToDouble());
+}
+
+}  // namespace
+
+void CFormular::Func_MA(_qxresult& result, const FuncArgs& args) {
+  SeriesCall call(*this, result, args);
+  if (!call.AcceptsNumbers({0})) return;
+  if (call.IsSeries(1)) {
+    MeanOfEachWindow(call);
+  } else if (call.IntArg(1) >= 1) {
+    SlidingMean(call, call.IntArg(1));
+  }
+}
+
+void CFormular::Func_EMA(_qxresult& result, const FuncArgs& args) {
+  SeriesCall call(*this, result, args);
+  if (!call.AcceptsNumbers({0, 1})) return;
+  const auto next = [x = call.Arg(0), n = call.Arg(1)](double average, int bar) {
+    return average + (x[bar].ToDouble() - average) * 2 / (AtLeastOne(n[bar]) + 1.0);
+  };
+  if (call.IsFull()) return RecurseOverAll(call, Seed::kLeftEmpty, next);
+  ContinueOrRestart(call, next);
+}
+
+void CFormular::Func_MEMA(_qxresult& result, const FuncArgs& args) {
+  SeriesCall call(*this, result, args);
+  if (!call.AcceptsNumbers({0, 1})) return;
+  const Elements x = call.Arg(0);
+  const auto next = [x, n = call.Arg(1)](double average, int bar) {
+    return average + (x[bar].ToDouble() - average) / AtLeastOne(n[bar]);
+  };
+  if (call.IsFull()) return RecurseOverAll(call, Seed::kLeftEmpty, next);
+
+  const int bar = call.Bar();
+  if (bar <= call.FirstBar(0)) return call[bar].Clear();
+  const _qxvalue& previous = call.Previous() ? *call.Previous() : x[bar - 1];
+  call[bar].SetDouble(next(previous.ToDouble(), bar));
+}
+
+void CFormular::Func_SMA(_qxresult& result, const FuncArgs& args) {
+  SeriesCall call(*this, result, args);
+  if (!call.AcceptsNumbers({0})) return;
+  if (call.IsSeries(1) || call.IsSeries(2)) {
+    SmaWithWeightsOfEachBar(call);
+  } else if (const Weights weights = {call.IntArg(1), call.IntArg(2)}; weights.IsValid()) {
+    SmaWithFixedWeights(call, weights);
+  }
+}
+
+void CFormular::Func_DMA(_qxresult& result, const FuncArgs& args) {
+  SeriesCall call(*this, result, args);
+  if (!call.AcceptsNumbers({0, 1})) return;
+  const auto next = [x = call.Arg(0), a = call.Arg(1)](double average, int bar) {
+    const double weight = std::clamp(a[bar].ToDouble(), 0.0, 1.0);
+    return (1 - weight) * average + weight * x[bar].ToDouble();
+  };
+  if (call.IsFull()) return RecurseOverAll(call, Seed::kWritten, next);
+  ContinueOrRestart(call, next);
+}
+
+void CFormular::Func_WMA(_qxresult& result, const FuncArgs& args) {
+  SeriesCall call(*this, result, args);
+  if (!call.AcceptsNumbers({0, 1})) return;
+  const Elements x = call.Arg(0);
+  const Elements lengths = call.Arg(1);
+  const int first = call.FirstBar(0);
+  for (const int bar : call.Bars()) {
+    const int length = lengths[bar].ToInt();
+    if (length < 1 || WindowStart(bar, length) < first) {
+      call[bar].Clear();
+      continue;
+    }
+    double sum = 0;
+    for (int weight = 1; weight <= length; ++weight) {
+      sum += weight * x[bar - length + weight].ToDouble();
+    }
+    call[bar].SetDouble(sum / (length * (length + 1.0) / 2));
+  }
+}
+
+}  // namespace tovmir

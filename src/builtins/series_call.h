@@ -1,0 +1,85 @@
+// The common course of a built-in that gives a series.
+//
+// A routine reports nothing: what it cannot compute stays empty. The compiler has checked the
+// number of its arguments. It is called in one of two ways:
+//
+// - In full. The result comes in empty, and the routine computes every bar from the first on which
+//   its main input has a value. From there on, an empty or text element counts as 0.
+// - For one bar, in an update or a bar-by-bar pass. The result comes in with the cells of the
+//   earlier bars, which the routine may read, and with whatever this bar's cell held before.
+#pragma once
+
+#include <initializer_list>
+
+#include "engine/formular.h"
+
+namespace tovmir {
+
+class SeriesCall {
+ public:
+  SeriesCall(CFormular& f, _qxresult& result, const FuncArgs& args)
+      : m_formula(f), m_result(result), m_args(args), m_bars(f.m_barCount), m_bar(f.m_curBar) {}
+
+  // Makes the result a series of numbers, provided that the listed arguments hold numbers.
+  [[nodiscard]] bool AcceptsNumbers(std::initializer_list<int> indexes) {
+    for (const int index : indexes) {
+      if (m_args[index].subtype != Subtype::kNumber) return false;
+    }
+    Shape();
+    return true;
+  }
+
+  void Shape() {
+    m_result.SetKind(ResultKind::kSeries, Subtype::kNumber);
+    m_result.Resize(m_bars, m_formula.m_valuePool);
+    m_cells = m_result.cells.data();
+  }
+
+  Elements Arg(int index) const { return m_args[index].View(); }
+  bool IsSeries(int index) const { return m_args[index].IsSeries(); }
+
+  // The integer reading of the argument's last value.
+  int IntArg(int index) const { return m_args[index].Value().ToInt(); }
+
+  // The first bar on which the argument has a value, or the bar count.
+  int FirstBar(int index) const {
+    const Elements elements = Arg(index);
+    int bar = 0;
+    while (bar < m_bars && elements[bar].IsEmpty()) ++bar;
+    return bar;
+  }
+
+  int BarCount() const { return m_bars; }
+  bool IsFull() const { return m_bar == kAllBars; }
+
+  // The one bar to compute, when the call is not a full one.
+  int Bar() const { return m_bar; }
+
+  // The bars to compute, either way.
+  BarRange Bars() const { return m_formula.BarsToCompute(m_bars); }
+  BarRange BarsFrom(int first) const { return Bars().From(first); }
+
+  _qxvalue& operator[](int bar) const { return m_cells[bar]; }
+
+  // The result's own cell before Bar(), or null when that has no value.
+  const _qxvalue* Previous() const {
+    return m_bar > 0 && !m_cells[m_bar - 1].IsEmpty() ? &m_cells[m_bar - 1] : nullptr;
+  }
+
+ private:
+  CFormular& m_formula;
+  _qxresult& m_result;
+  const FuncArgs& m_args;
+  const int m_bars;
+  const int m_bar;
+  _qxvalue* m_cells = nullptr;
+};
+
+// Where a window of `length` bars, at least 1, starts when it ends on `bar`. It may be negative.
+// Unlike adding a length to a bar, this cannot overflow.
+inline int WindowStart(int bar, int length) { return bar - (length - 1); }
+
+// The length of a window that always holds the current bar.
+inline int AtLeastOne(const _qxvalue& length) { return std::max(length.ToInt(), 1); }
+
+}  // namespace tovmir

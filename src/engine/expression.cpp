@@ -1,0 +1,162 @@
+// Evaluation. In an update a node computes the last bar alone and keeps its earlier cells, which is
+// right only while nothing but the last bar differs from the previous run. `changed` carries the
+// news that more does from an operand to everything computed from it.
+#include "engine/expression.h"
+
+#include "engine/formular.h"
+#include "engine/scoped_value.h"
+
+namespace tovmir {
+namespace {
+
+// A scalar stands for every bar, so any other value is a change of all of them. The reader judges
+// this, not the writer: a scalar variable can take several values in one run.
+void NoteScalarChange(_qxresult& result, _qxresult& seen) {
+  if (!result.IsSeries()) {
+    result.changed = result.kind != seen.kind || result.subtype != seen.subtype ||
+                     !IsIdentical(result.scalar, seen.scalar);
+  }
+  seen.SetKind(result.kind, result.subtype);
+  seen.scalar = result.scalar;
+}
+
+}  // namespace
+
+expression::expression(Id keyword, std::vector<_qxword> tokens, SelfReference selfReference)
+    : m_keyword(keyword), m_tokens(std::move(tokens)), m_selfReference(selfReference) {}
+
+expression::expression(const expression& other)
+    : expression(other.m_keyword, other.m_tokens, other.m_selfReference) {}
+
+void expression::Execute(CFormular& f) {
+  // What an IF or a RETURN skipped in the previous run has missed that run's changes.
+  const bool incremental = f.m_bIncremental && m_lastRun == f.m_runNumber - 1;
+  m_lastRun = f.m_runNumber;
+  if (f.m_callNesting == 0) f.m_bCallsCutOff = false;
+
+  if (!m_root && !BuildOrder(f, kMaxNesting)) m_root.reset();
+  if (m_root && m_selfReference != SelfReference::kNone) {
+    EvaluateSelfReference(f, incremental);
+  } else if (m_root) {
+    Evaluate(f, incremental ? f.m_barCount - 1 : kAllBars);
+  }
+  SetEndState(f);
+}
+
+const _qxresult& expression::Result() const {
+  static const _qxresult none;
+  return m_root && m_root->result ? *m_root->result : none;
+}
+
+_qxresult* expression::FirstVariable() const {
+  if (!m_root) return nullptr;
+  return (m_root->operands.empty() ? *m_root : m_root->operands.front()).Variable();
+}
+
+void expression::SetEndState(CFormular& f) const {
+  f.m_endState = m_keyword == Id::kBreak      ? EndState::kBreak
+                 : m_keyword == Id::kContinue ? EndState::kContinue
+                 : m_keyword == Id::kReturn   ? EndState::kReturn
+                                              : EndState::kNormal;
+  if (m_keyword == Id::kReturn) f.m_returnValue = Result();
+  if (m_keyword == Id::kAutoFilter) f.m_bAutoFilter = true;
+  if (f.m_bCallsCutOff && f.m_callNesting > 0) f.m_endState = EndState::kReturn;
+}
+
+void expression::Evaluate(CFormular& f, int bar) {
+  const ScopedValue current(f.m_curBar, bar);
+  EvalNode(f, *m_root);
+}
+
+void expression::EvaluateSelfReference(CFormular& f, bool incremental) {
+  _qxresult& target = *FirstVariable();
+  if (incremental && m_selfReference == SelfReference::kEarlierBars) {
+    Evaluate(f, f.m_barCount - 1);
+    if (!target.changed) return;
+  }
+
+  // Start from nothing, as a fresh calculation does, unless this run has assigned the target.
+  if (incremental || !target.changed) {
+    target.Free();
+    target.subtype = Subtype::kUnset;
+  }
+  Evaluate(f, kAllBars);
+  if (m_selfReference == SelfReference::kOnce) return;
+
+  const ScopedValue pass(m_inBarByBarPass, true);
+  for (int bar = 1; bar < f.m_barCount; ++bar) Evaluate(f, bar);
+  target.changed = true;
+}
+
+const _qxresult& expression::EvalNode(CFormular& f, Node& node) {
+  node.result = &node.own;
+  switch (node.token.kind) {
+    case TokenKind::kOperator:
+    case TokenKind::kFunction:
+      CallBuiltinFunction(f, node);
+      break;
+    case TokenKind::kUserFunction:
+      CallLocalFunction(f, node);
+      break;
+    case TokenKind::kVariable:
+      if (node.Variable()) node.result = node.Variable();
+      break;
+    case TokenKind::kParameter:
+      node.own.SetScalar(f.m_params[node.token.value.ToId()]);
+      break;
+    case TokenKind::kConstant:
+      node.own.SetScalar(node.token.value);
+      break;
+    case TokenKind::kKeyword:
+    case TokenKind::kIdentifier:
+      break;
+  }
+  NoteScalarChange(*node.result, node.seen);
+  return *node.result;
+}
+
+void expression::CallBuiltinFunction(CFormular& f, Node& node) {
+  // A bar-by-bar pass visits every bar anyway.
+  const bool mayWiden = !m_inBarByBarPass;
+  const ScopedValue current(f.m_curBar, node.alwaysWhole && mayWiden ? kAllBars : f.m_curBar);
+  bool changed = false;
+  for (Node& operand : node.operands) changed |= EvalNode(f, operand).changed;
+  if (changed && mayWiden) f.m_curBar = kAllBars;
+
+  if (node.cache) node.result = &node.cache->result;
+  if (!node.cache || node.cache->stale) Dispatch(f, node);
+  node.result->changed = f.m_curBar == kAllBars;
+}
+
+// Kept apart so that the argument block is not on the stack at every level of the recursion.
+[[gnu::noinline]] void expression::Dispatch(CFormular& f, Node& node) const {
+  if (!node.routine) return;
+  FuncArgs args(node.token.id());
+  for (const Node& operand : node.operands) args.Add(*operand.result);
+
+  // A global takes its initial value once, not in every run.
+  if (m_keyword == Id::kGlobal && args.id() == Id::kAssign && args[0].subtype != Subtype::kUnset) {
+    return;
+  }
+
+  _qxresult& result = *node.result;
+  const ScopedValue current(f.m_curBar, node.cache && result.Count() == 0 ? kAllBars : f.m_curBar);
+  // Only the earlier cells of a series may outlast a call; what a routine leaves out is empty.
+  if (f.m_curBar == kAllBars || !result.IsSeries()) result.SetNull();
+  (f.*node.routine)(result, args);
+  if (node.cache) node.cache->stale = false;
+}
+
+[[gnu::noinline]] void expression::CallLocalFunction(CFormular& f, Node& node) {
+  node.own.SetNull();
+  if (node.function && !f.m_bCallsCutOff) {
+    const ScopedValue current(f.m_curBar, kAllBars);
+    const auto copy = std::make_unique<qxfunction>(*node.function);
+    int index = 0;
+    for (Node& operand : node.operands) copy->SetParamValue(index++, EvalNode(f, operand));
+    copy->Call(f, node.own);
+  }
+  node.own.changed = true;
+}
+
+}  // namespace tovmir

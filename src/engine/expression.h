@@ -1,0 +1,105 @@
+// One compiled expression: a tree of nodes, each of which keeps its result from run to run.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "engine/func_table.h"
+#include "engine/lexer.h"
+#include "engine/result.h"
+
+namespace tovmir {
+
+class CFormular;
+class qxfunction;
+
+// The compiler and the evaluator recurse, on a host's thread that may have only 1 MB of stack.
+// Every nested statement, pair of parentheses, call and link in a chain of operators is one level.
+constexpr int kMaxNesting = 1000;
+
+// A bar-data series, shared by every node that names it.
+struct CacheResult {
+  bool stale = true;  // not yet computed in this run
+  _qxresult result;
+};
+
+class expression {
+ public:
+  // How an assignment that reads its own target is computed.
+  enum class SelfReference : uint8_t {
+    kNone,
+    // Bar by bar, each bar seeing the bars before it. An update computes the last bar alone.
+    kEarlierBars,
+    // Bar by bar, and over all bars in an update too.
+    kWholeSeries,
+    // Once, over all bars. This is a trading signal, which sees itself without values.
+    kOnce,
+  };
+
+  struct Shape {
+    enum class Fault : uint8_t { kNone, kType, kTooDeep };
+
+    Fault fault = Fault::kNone;
+    int faultWord = 0;
+    ResultKind kind = ResultKind::kNone;
+    bool isDrawing = false;
+  };
+
+  // `keyword` is that of the statement it is part of, or Id::kNone.
+  expression(Id keyword, std::vector<_qxword> tokens, SelfReference selfReference);
+
+  // The copy binds its variables anew when it first executes.
+  expression(const expression& other);
+
+  // Builds the tree, in at most `maxNesting` levels, and checks that every operand has a value.
+  Shape Prepare(CFormular& f, int maxNesting);
+  int Nesting() const { return m_nesting; }
+
+  // Also sets the formula's end state.
+  void Execute(CFormular& f);
+
+  // These two hold after Execute. The variable is the one that the first token names, if any.
+  const _qxresult& Result() const;
+  _qxresult* FirstVariable() const;
+
+ private:
+  class Builder;
+
+  struct Node {
+    _qxword token;  // a variable's value is a pointer to its _qxresult, or null when unbound
+    std::vector<Node> operands;
+    Routine routine = nullptr;             // of an operator or a function
+    bool alwaysWhole = false;              // the function has flags
+    CacheResult* cache = nullptr;          // of a bar-data word
+    const qxfunction* function = nullptr;  // declared in the text
+
+    _qxresult own;
+    _qxresult* result = nullptr;  // of the last evaluation: its own, a variable's or the cache's
+    _qxresult seen;               // that result without its cells, to tell when a scalar changes
+
+    _qxresult* Variable() const { return static_cast<_qxresult*>(token.value.GetPtr()); }
+  };
+
+  // expression_tree.cpp
+  bool BuildOrder(CFormular& f, int maxNesting);
+  static Shape CheckNode(const Node& node);
+
+  // expression.cpp
+  void Evaluate(CFormular& f, int bar);
+  void EvaluateSelfReference(CFormular& f, bool incremental);
+  const _qxresult& EvalNode(CFormular& f, Node& node);
+  void CallBuiltinFunction(CFormular& f, Node& node);
+  void CallLocalFunction(CFormular& f, Node& node);
+  void Dispatch(CFormular& f, Node& node) const;
+  void SetEndState(CFormular& f) const;
+
+  const Id m_keyword;
+  const std::vector<_qxword> m_tokens;  // in source order
+  const SelfReference m_selfReference;
+  std::optional<Node> m_root;
+  int m_nesting = 0;
+  std::optional<uint64_t> m_lastRun;
+  bool m_inBarByBarPass = false;
+};
+
+}  // namespace tovmir

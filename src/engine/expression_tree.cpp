@@ -1,0 +1,170 @@
+// From an expression's tokens to its tree, and the check of that tree.
+#include <algorithm>
+
+#include "engine/expression.h"
+#include "engine/formular.h"
+
+namespace tovmir {
+
+// Ranges of tokens are inclusive. The parser has seen to it that the brackets match.
+class expression::Builder {
+ public:
+  Builder(CFormular& f, const std::vector<_qxword>& tokens, int maxNesting)
+      : m_formula(f), m_tokens(tokens), m_maxNesting(maxNesting) {}
+
+  void Build(Node& root) {
+    const int last = static_cast<int>(m_tokens.size()) - 1;
+    int at = last;
+    while (at > 0 && !IsAssignment(IdAt(at))) --at;
+    if (at == 0) return BuildRange(root, 0, last, 1);
+
+    const bool toElement = IdAt(at - 1) == Id::kCloseBracket;
+    BindInternal(root, toElement ? Id::kSetArrayItem : Id::kAssign, at);
+    AddOperand(root, 0, 0, 1);
+    if (toElement) AddOperand(root, 2, at - 2, 1);
+    AddOperand(root, at + 1, last, 1);
+  }
+
+  // Above the limit when the tree was left unfinished.
+  int Nesting() const { return m_nesting; }
+
+ private:
+  Id IdAt(int index) const { return m_tokens[index].id(); }
+
+  void AddOperand(Node& parent, int first, int last, int parentLevel) {
+    if (first <= last) BuildRange(parent.operands.emplace_back(), first, last, parentLevel + 1);
+  }
+
+  void BuildRange(Node& node, int first, int last, int level) {
+    while (IdAt(first) == Id::kOpenParen && Closing(first) == last) ++first, --last, ++level;
+    m_nesting = std::max(m_nesting, level);
+    if (m_nesting > m_maxNesting) return;
+
+    if (const int split = FindSplit(first, last); split >= 0) {
+      Bind(node, m_tokens[split]);
+      if (!IsUnaryOperator(IdAt(split))) AddOperand(node, first, split - 1, level);
+      AddOperand(node, split + 1, last, level);
+    } else if (first < last && IdAt(first + 1) == Id::kOpenBracket) {
+      BindInternal(node, Id::kGetArrayItem, first + 1);
+      AddOperand(node, first, first, level);
+      AddOperand(node, first + 2, Closing(first + 1) - 1, level);
+    } else {
+      // Anything after the operand or the call is an attribute word that lacks its comma.
+      Bind(node, m_tokens[first]);
+      if (first < last && IdAt(first + 1) == Id::kOpenParen) AddArguments(node, first + 1, level);
+    }
+  }
+
+  void AddArguments(Node& call, int open, int level) {
+    const int close = Closing(open);
+    int first = open + 1;
+    for (int at = first; at <= close; at = Next(at)) {
+      if (at < close && IdAt(at) != Id::kComma) continue;
+      AddOperand(call, first, at - 1, level);
+      first = at + 1;
+    }
+  }
+
+  // The last of the loosest operators outside brackets, so that equal ones bind to the left; or -1.
+  int FindSplit(int first, int last) const {
+    int split = -1;
+    for (int at = first; at < last; at = Next(at)) {
+      if (m_tokens[at].kind != TokenKind::kOperator || IsOpening(IdAt(at))) continue;
+      if (split < 0 || Precedence(IdAt(at)) <= Precedence(IdAt(split))) split = at;
+    }
+    return split;
+  }
+
+  // Steps over a whole bracket.
+  int Next(int at) const { return (IsOpening(IdAt(at)) ? Closing(at) : at) + 1; }
+
+  int Closing(int open) const { return FindClosing(m_tokens, open); }
+
+  void BindInternal(Node& node, Id id, int at) {
+    Bind(node, _qxword::WithId(TokenKind::kFunction, id, m_tokens[at].word));
+  }
+
+  // Looks up, once, all that the node needs at every evaluation.
+  [[gnu::noinline]] void Bind(Node& node, const _qxword& token) {
+    node.token = token;
+    if (token.kind == TokenKind::kOperator) {
+      node.routine = &CFormular::ApplyOperator;
+    } else if (token.kind == TokenKind::kFunction) {
+      const FuncData& data = GetFuncData(token.id());
+      node.routine = data.routine;
+      node.alwaysWhole = data.flags != FuncFlags::kNone;
+      if (data.kind == FuncKind::kBarData) node.cache = &m_formula.m_cache[token.id()];
+    } else if (token.kind == TokenKind::kVariable) {
+      LocalValue* variable = m_formula.FindVariable(token.value.ToString());
+      node.token.value.SetPtr(variable ? &variable->value : nullptr);
+    } else if (token.kind == TokenKind::kUserFunction) {
+      node.function = m_formula.FindLocalFunction(token.value.ToString());
+    }
+  }
+
+  CFormular& m_formula;
+  const std::vector<_qxword>& m_tokens;
+  const int m_maxNesting;
+  int m_nesting = 0;
+};
+
+bool expression::BuildOrder(CFormular& f, int maxNesting) {
+  if (m_tokens.empty()) return true;
+  Builder builder(f, m_tokens, maxNesting);
+  builder.Build(m_root.emplace());
+  m_nesting = builder.Nesting();
+  return m_nesting <= maxNesting;
+}
+
+expression::Shape expression::Prepare(CFormular& f, int maxNesting) {
+  if (!BuildOrder(f, maxNesting)) return {Shape::Fault::kTooDeep, m_tokens.front().word};
+  return m_root ? CheckNode(*m_root) : Shape();
+}
+
+expression::Shape expression::CheckNode(const Node& node) {
+  const Id id = node.token.id();
+  const Shape fault = {Shape::Fault::kType, node.token.word};
+  const size_t operandCount = node.operands.size();
+
+  if (id == Id::kAssign) {
+    _qxresult* target = operandCount == 2 ? node.operands[0].Variable() : nullptr;
+    if (!target) return fault;
+    Shape shape = CheckNode(node.operands[1]);
+    if (shape.fault != Shape::Fault::kNone) return shape;
+    if (shape.kind == ResultKind::kNone) return fault;
+    // A declared variable, or a loop's counter, is a scalar or a series as its first value is.
+    if (target->kind == ResultKind::kNone) target->kind = shape.kind;
+    shape.kind = target->kind;
+    return shape;
+  }
+
+  if (node.token.kind == TokenKind::kOperator && !(IsBinaryOperator(id) && operandCount == 2) &&
+      !(IsUnaryOperator(id) && operandCount == 1)) {
+    return fault;
+  }
+
+  Shape shape = {.kind = ResultKind::kScalar};
+  for (const Node& operand : node.operands) {
+    const Shape operandShape = CheckNode(operand);
+    if (operandShape.fault != Shape::Fault::kNone) return operandShape;
+    if (operandShape.kind == ResultKind::kNone || operandShape.isDrawing) return fault;
+    shape.kind = std::max(shape.kind, operandShape.kind);
+  }
+
+  if (node.token.kind == TokenKind::kFunction) {
+    const FuncData& data = GetFuncData(id);
+    if (data.resultType != ResultType::kLikeArgs) {
+      shape.kind = static_cast<ResultKind>(data.resultType);
+    }
+    shape.isDrawing = data.kind == FuncKind::kDrawing;
+  } else if (node.token.kind == TokenKind::kVariable) {
+    if (!node.Variable()) return fault;
+    shape.kind = node.Variable()->kind;
+  } else if (node.token.kind == TokenKind::kUserFunction) {
+    if (!node.function) return fault;
+    shape.kind = node.function->m_resultKind;
+  }
+  return shape;
+}
+
+}  // namespace tovmir

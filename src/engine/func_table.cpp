@@ -1,0 +1,512 @@
+#include "engine/func_table.h"
+
+#include <span>
+#include <string_view>
+
+#include "engine/formular.h"
+#include "tovmir/calc_interface.h"
+
+namespace tovmir {
+namespace {
+
+using enum ResultType;
+using enum FuncKind;
+constexpr FuncFlags kLooksAhead = FuncFlags::kLooksAhead;
+constexpr FuncFlags kReadsOutside = FuncFlags::kReadsOutside;
+
+// One letter an argument: "n" a number, "a" an array, "x" any value or series.
+struct Args {
+  constexpr explicit Args(std::string_view letters = "")
+      : Args(letters, static_cast<int>(letters.size())) {}
+  constexpr Args(std::string_view letters, int atLeast) : types(letters), required(atLeast) {}
+
+  std::string_view types;
+  int required;
+};
+
+struct Row {
+  Id id;
+  const char* name;
+  ResultType result;
+  Args args;
+  FuncKind kind;
+  Routine routine = nullptr;
+  FuncFlags flags = FuncFlags::kNone;
+};
+
+struct Name {
+  const char* text;
+  Id id;
+};
+
+constexpr Row kFunctions[] = {
+    // Quotes and finance data
+    {Id::kDynaInfo, "DYNAINFO", kScalar, Args("n"), kSnapshot},
+    {Id::kDynaInfo2, "DYNAINFO2", kScalar, Args("nn"), kSnapshot},
+    {Id::kFinance, "FINANCE", kScalar, Args("n"), kSnapshot},
+    {Id::kFinance2, "FINANCE2", kScalar, Args("nn"), kSnapshot},
+    {Id::kCapital, "CAPITAL", kScalar, Args(), kSnapshot},
+    {Id::kBondsInfo, "BONDSINFO", kScalar, Args("n"), kSnapshot},
+    {Id::kBondsInfo2, "BONDSINFO2", kScalar, Args("nn"), kSnapshot},
+    {Id::kOptionInfo, "OPTIONINFO", kScalar, Args("n"), kSnapshot},
+    {Id::kOptionInfo2, "OPTIONINFO2", kScalar, Args("nn"), kSnapshot},
+    {Id::kConverFactor, "CONVERFACTOR", kScalar, Args("n"), kSnapshot},
+    {Id::kConverFactor2, "CONVERFACTOR2", kScalar, Args("nn"), kSnapshot},
+
+    // Bar data
+    {Id::kClose, "CLOSE", kSeries, Args(), kBarData, &CFormular::Func_HISDATA},
+    {Id::kOpen, "OPEN", kSeries, Args(), kBarData, &CFormular::Func_HISDATA},
+    {Id::kHigh, "HIGH", kSeries, Args(), kBarData, &CFormular::Func_HISDATA},
+    {Id::kLow, "LOW", kSeries, Args(), kBarData, &CFormular::Func_HISDATA},
+    {Id::kVol, "VOL", kSeries, Args(), kBarData, &CFormular::Func_HISDATA},
+    {Id::kAmount, "AMOUNT", kSeries, Args(), kBarData, &CFormular::Func_HISDATA},
+    {Id::kTurnover, "TURNOVER", kSeries, Args(), kBarData, &CFormular::Func_HISDATA},
+    {Id::kAdvance, "ADVANCE", kSeries, Args(), kBarData, &CFormular::Func_HISDATA},
+    {Id::kDecline, "DECLINE", kSeries, Args(), kBarData, &CFormular::Func_HISDATA},
+    {Id::kIsUp, "ISUP", kSeries, Args(), kBarData, &CFormular::Func_HISDATA},
+    {Id::kIsEqual, "ISEQUAL", kSeries, Args(), kBarData, &CFormular::Func_HISDATA},
+    {Id::kIsDown, "ISDOWN", kSeries, Args(), kBarData, &CFormular::Func_HISDATA},
+    {Id::kZbs, "ZBS", kSeries, Args(), kBarData, &CFormular::Func_HISDATA},
+    {Id::kSettlePrice, "SETTLEPRICE", kSeries, Args(), kBarData, &CFormular::Func_HISDATA},
+    {Id::kBuyVol, "BUYVOL", kSeries, Args(), kBarData, &CFormular::Func_HISDATA},
+    {Id::kSellVol, "SELLVOL", kSeries, Args(), kBarData, &CFormular::Func_HISDATA},
+    {Id::kDataCount, "DATACOUNT", kScalar, Args(), kSnapshot, &CFormular::Func_DATACOUNT},
+    {Id::kIndexA, "INDEXA", kSeries, Args(), kBarData, &CFormular::Func_INDEXDATA, kReadsOutside},
+    {Id::kIndexAdv, "INDEXADV", kSeries, Args(), kBarData, &CFormular::Func_INDEXDATA,
+     kReadsOutside},
+    {Id::kIndexDec, "INDEXDEC", kSeries, Args(), kBarData, &CFormular::Func_INDEXDATA,
+     kReadsOutside},
+    {Id::kIndexC, "INDEXC", kSeries, Args(), kBarData, &CFormular::Func_INDEXDATA, kReadsOutside},
+    {Id::kIndexH, "INDEXH", kSeries, Args(), kBarData, &CFormular::Func_INDEXDATA, kReadsOutside},
+    {Id::kIndexL, "INDEXL", kSeries, Args(), kBarData, &CFormular::Func_INDEXDATA, kReadsOutside},
+    {Id::kIndexO, "INDEXO", kSeries, Args(), kBarData, &CFormular::Func_INDEXDATA, kReadsOutside},
+    {Id::kIndexV, "INDEXV", kSeries, Args(), kBarData, &CFormular::Func_INDEXDATA, kReadsOutside},
+    {Id::kBondYield, "BONDYIELD", kSeries, Args(), kBarData},
+    {Id::kHisExpDays, "HISEXPDAYS", kSeries, Args(), kBarData, &CFormular::Func_HISDATA},
+    {Id::kHisExpDate, "HISEXPDATE", kSeries, Args(), kBarData, &CFormular::Func_HISDATA},
+    {Id::kVisBarCount, "VISBARCOUNT", kScalar, Args(), kSnapshot, &CFormular::Func_VISBARCOUNT},
+
+    // References and filters
+    {Id::kRef, "REF", kSeries, Args("xx"), kFunction, &CFormular::Func_REF},
+    {Id::kBackSet, "BACKSET", kSeries, Args("xx"), kFunction, nullptr, kLooksAhead},
+    {Id::kAltFilter, "ALTFILTER", kSeries, Args("xx"), kFunction},
+    {Id::kStkIndi, "STKINDI", kSeries, Args("nnnnnnnnnnnnnnnnnnn", 3), kFunction, nullptr,
+     kReadsOutside},
+    {Id::kStkData, "STKDATA", kSeries, Args("nnn"), kFunction, nullptr, kReadsOutside},
+    {Id::kRefX, "REFX", kSeries, Args("xx"), kFunction, nullptr, kLooksAhead},
+    {Id::kFilter, "FILTER", kSeries, Args("xx"), kFunction},
+    {Id::kTFilter, "TFILTER", kSeries, Args("xxn"), kFunction},
+    {Id::kStkCalc, "STKCALC", kSeries, Args("nnn"), kFunction, nullptr, kReadsOutside},
+    {Id::kRefDate, "REFDATE", kSeries, Args("xx"), kFunction, nullptr, kLooksAhead},
+    {Id::kFilterX, "FILTERX", kSeries, Args("xx"), kFunction, nullptr, kLooksAhead},
+
+    // Windows over the bars, and option analytics
+    {Id::kBarsCount, "BARSCOUNT", kSeries, Args("x"), kFunction},
+    {Id::kBarsLast, "BARSLAST", kSeries, Args("x"), kFunction},
+    {Id::kBarsSince, "BARSSINCE", kSeries, Args("x"), kFunction},
+    {Id::kHhv, "HHV", kSeries, Args("xx"), kFunction, &CFormular::Func_HHV},
+    {Id::kHhvBars, "HHVBARS", kSeries, Args("xx"), kFunction, &CFormular::Func_HHVBARS},
+    {Id::kLlv, "LLV", kSeries, Args("xx"), kFunction, &CFormular::Func_LLV},
+    {Id::kLlvBars, "LLVBARS", kSeries, Args("xx"), kFunction, &CFormular::Func_LLVBARS},
+    {Id::kCount, "COUNT", kSeries, Args("xx"), kFunction},
+    {Id::kMa, "MA", kSeries, Args("xx"), kFunction, &CFormular::Func_MA},
+    {Id::kSum, "SUM", kSeries, Args("xx"), kFunction},
+    {Id::kDma, "DMA", kSeries, Args("xx"), kFunction, &CFormular::Func_DMA},
+    {Id::kEma, "EMA", kSeries, Args("xx"), kFunction, &CFormular::Func_EMA},
+    {Id::kMema, "MEMA", kSeries, Args("xx"), kFunction, &CFormular::Func_MEMA},
+    {Id::kSma, "SMA", kSeries, Args("xxx"), kFunction, &CFormular::Func_SMA},
+    {Id::kWma, "WMA", kSeries, Args("xx"), kFunction, &CFormular::Func_WMA},
+    {Id::kVolatility, "VOLATILITY", kSeries, Args("xn", 1), kFunction, nullptr, kLooksAhead},
+    {Id::kImpliedVolatility, "IMPLIEDVOLATILITY", kSeries, Args("xna", 2), kFunction},
+    {Id::kOptionGreekValue, "OPTIONGREEKVALUE", kSeries, Args("xnna", 3), kFunction},
+    {Id::kSumBars, "SUMBARS", kSeries, Args("xx"), kFunction},
+
+    // Dates and times
+    {Id::kCurrentDate, "CURRENTDATE", kScalar, Args(), kSnapshot},
+    {Id::kCurrentTime, "CURRENTTIME", kScalar, Args(), kSnapshot},
+    {Id::kCurrentWeekDay, "CURRENTWEEKDAY", kScalar, Args(), kSnapshot},
+    {Id::kYearOfDate, "YEAROFDATE", kScalar, Args("n"), kFunction},
+    {Id::kMonthOfDate, "MONTHOFDATE", kScalar, Args("n"), kFunction},
+    {Id::kDayOfDate, "DAYOFDATE", kScalar, Args("n"), kFunction},
+    {Id::kHourOfTime, "HOUROFTIME", kScalar, Args("n"), kFunction},
+    {Id::kMinuteOfTime, "MINUTEOFTIME", kScalar, Args("n"), kFunction},
+    {Id::kSecondOfTime, "SECONDOFTIME", kScalar, Args("n"), kFunction},
+    {Id::kDate, "DATE", kSeries, Args(), kBarData},
+    {Id::kTime, "TIME", kSeries, Args(), kBarData},
+    {Id::kYear, "YEAR", kSeries, Args(), kBarData},
+    {Id::kMonth, "MONTH", kSeries, Args(), kBarData},
+    {Id::kDay, "DAY", kSeries, Args(), kBarData},
+    {Id::kWeekDay, "WEEKDAY", kSeries, Args(), kBarData},
+    {Id::kHour, "HOUR", kSeries, Args(), kBarData},
+    {Id::kMinute, "MINUTE", kSeries, Args(), kBarData},
+    {Id::kBarPos, "BARPOS", kSeries, Args(), kBarData},
+    {Id::kBarStatus, "BARSTATUS", kSeries, Args(), kBarData},
+    {Id::kDateDiff, "DATEDIFF", kLikeArgs, Args("xx"), kFunction},
+    {Id::kTime0, "TIME0", kSeries, Args(), kBarData},
+    {Id::kTimeToT0, "TIMETOT0", kLikeArgs, Args("x"), kFunction},
+    {Id::kT0ToTime, "T0TOTIME", kLikeArgs, Args("x"), kFunction},
+    {Id::kLYear, "LYEAR", kSeries, Args(), kBarData},
+    {Id::kLMonth, "LMONTH", kSeries, Args(), kBarData},
+    {Id::kLDay, "LDAY", kSeries, Args(), kBarData},
+    {Id::kPrevDate, "PREVDATE", kSeries, Args("n"), kFunction},
+    {Id::kNextDate, "NEXTDATE", kSeries, Args("n"), kFunction},
+    {Id::kPrevWeek, "PREVWEEK", kSeries, Args("n"), kFunction},
+    {Id::kNextWeek, "NEXTWEEK", kSeries, Args("n"), kFunction},
+    {Id::kMarketDate, "MARKETDATE", kScalar, Args(), kSnapshot},
+    {Id::kMarketTime, "MARKETTIME", kScalar, Args(), kSnapshot},
+    {Id::kTimePoint, "TIMEPOINT", kScalar, Args(), kSnapshot},
+    {Id::kTotalPoint, "TOTALPOINT", kScalar, Args(), kSnapshot},
+    {Id::kOpenTime, "OPENTIME", kScalar, Args(), kSnapshot},
+    {Id::kCloseTime, "CLOSETIME", kScalar, Args(), kSnapshot},
+    {Id::kMarketStatus, "MARKETSTATUS", kScalar, Args(), kSnapshot},
+    {Id::kVisBarPos, "VISBARPOS", kSeries, Args(), kBarData},
+    {Id::kVisBarStatus, "VISBARSTATUS", kSeries, Args(), kBarData},
+
+    // Mathematics
+    {Id::kAbs, "ABS", kLikeArgs, Args("x"), kFunction},
+    {Id::kAcos, "ACOS", kLikeArgs, Args("x"), kFunction},
+    {Id::kAsin, "ASIN", kLikeArgs, Args("x"), kFunction},
+    {Id::kAtan, "ATAN", kLikeArgs, Args("x"), kFunction},
+    {Id::kCeiling, "CEILING", kLikeArgs, Args("x"), kFunction},
+    {Id::kCos, "COS", kLikeArgs, Args("x"), kFunction},
+    {Id::kExp, "EXP", kLikeArgs, Args("x"), kFunction},
+    {Id::kFloor, "FLOOR", kLikeArgs, Args("x"), kFunction},
+    {Id::kFracPart, "FRACPART", kLikeArgs, Args("x"), kFunction},
+    {Id::kIntPart, "INTPART", kLikeArgs, Args("x"), kFunction},
+    {Id::kLn, "LN", kLikeArgs, Args("x"), kFunction},
+    {Id::kLog, "LOG", kLikeArgs, Args("x"), kFunction},
+    {Id::kMax, "MAX", kLikeArgs, Args("xxxxxxxxxxxxxxxx", 2), kFunction},
+    {Id::kMod, "MOD", kLikeArgs, Args("xx"), kFunction},
+    {Id::kPow, "POW", kLikeArgs, Args("xx"), kFunction},
+    {Id::kRand, "RAND", kLikeArgs, Args("x"), kFunction, nullptr, kReadsOutside},
+    {Id::kReverse, "REVERSE", kLikeArgs, Args("x"), kFunction},
+    {Id::kRound, "ROUND", kLikeArgs, Args("x"), kFunction},
+    {Id::kSin, "SIN", kLikeArgs, Args("x"), kFunction},
+    {Id::kSqrt, "SQRT", kLikeArgs, Args("x"), kFunction},
+    {Id::kSgn, "SGN", kLikeArgs, Args("x"), kFunction},
+    {Id::kTan, "TAN", kLikeArgs, Args("x"), kFunction},
+    {Id::kMin, "MIN", kLikeArgs, Args("xxxxxxxxxxxxxxxx", 2), kFunction},
+
+    // Logic
+    {Id::kNot, "NOT", kLikeArgs, Args("x"), kFunction},
+    {Id::kBetween, "BETWEEN", kLikeArgs, Args("xxx"), kFunction},
+    {Id::kAll, "ALL", kSeries, Args("xx"), kFunction},
+    {Id::kAny, "ANY", kSeries, Args("xx"), kFunction},
+    {Id::kIfElse, "IFELSE", kLikeArgs, Args("xxx"), kFunction},
+    {Id::kIfS, "IFS", kLikeArgs, Args("xxx"), kFunction},
+    {Id::kRange, "RANGE", kLikeArgs, Args("xxx"), kFunction},
+    {Id::kCross, "CROSS", kSeries, Args("xx"), kFunction},
+    {Id::kLongCross, "LONGCROSS", kSeries, Args("xxx"), kFunction},
+    {Id::kLast, "LAST", kSeries, Args("x"), kFunction},
+    {Id::kValueWhen, "VALUEWHEN", kSeries, Args("xx"), kFunction},
+    {Id::kIsLastBar, "ISLASTBAR", kSeries, Args(), kBarData},
+    {Id::kLastCross, "LASTCROSS", kSeries, Args("xxx"), kFunction},
+    {Id::kIsLastVisBar, "ISLASTVISBAR", kSeries, Args(), kBarData},
+
+    // Statistics
+    {Id::kAveDev, "AVEDEV", kSeries, Args("xx"), kFunction},
+    {Id::kDevSq, "DEVSQ", kSeries, Args("xx"), kFunction},
+    {Id::kForcast, "FORCAST", kSeries, Args("xx"), kFunction},
+    {Id::kSlope, "SLOPE", kSeries, Args("xx"), kFunction},
+    {Id::kStd, "STD", kSeries, Args("xx"), kFunction},
+    {Id::kStdDev, "STDDEV", kSeries, Args("xx"), kFunction},
+    {Id::kStdP, "STDP", kSeries, Args("xx"), kFunction},
+    {Id::kVar, "VAR", kSeries, Args("xx"), kFunction},
+    {Id::kVarP, "VARP", kSeries, Args("xx"), kFunction},
+    {Id::kCovar, "COVAR", kSeries, Args("xxx"), kFunction},
+    {Id::kRelate, "RELATE", kSeries, Args("xxx"), kFunction},
+    {Id::kBeta, "BETA", kSeries, Args("x"), kFunction},
+    {Id::kBetaEx, "BETAEX", kSeries, Args("xxx"), kFunction},
+
+    // Trend and cost distribution
+    {Id::kCost, "COST", kSeries, Args("n"), kFunction},
+    {Id::kZig, "ZIG", kSeries, Args("nnn", 2), kFunction, nullptr, kLooksAhead},
+    {Id::kSar, "SAR", kSeries, Args("nnn"), kFunction},
+    {Id::kPeak, "PEAK", kSeries, Args("nnnn", 3), kFunction, nullptr, kLooksAhead},
+    {Id::kPeakBars, "PEAKBARS", kSeries, Args("nnnn", 3), kFunction, nullptr, kLooksAhead},
+    {Id::kSarTurn, "SARTURN", kSeries, Args("nnn"), kFunction},
+    {Id::kSlowDownCross, "SLOWDOWNCROSS", kSeries, Args("xxx"), kFunction},
+    {Id::kSlowUpCross, "SLOWUPCROSS", kSeries, Args("xxx"), kFunction},
+    {Id::kTrough, "TROUGH", kSeries, Args("nnnn", 3), kFunction, nullptr, kLooksAhead},
+    {Id::kTroughBars, "TROUGHBARS", kSeries, Args("nnnn", 3), kFunction, nullptr, kLooksAhead},
+    {Id::kWinner, "WINNER", kSeries, Args("x"), kFunction},
+    {Id::kSarVesk, "SAR_VESK", kSeries, Args("nnn"), kFunction},
+
+    // Drawing
+    {Id::kDrawBarLine, "DRAWBARLINE", kSeries, Args("xxxx"), kDrawing},
+    {Id::kDrawBkBmp, "DRAWBKBMP", kSeries, Args("xn"), kDrawing},
+    {Id::kDrawBmp, "DRAWBMP", kSeries, Args("xxnn", 3), kDrawing},
+    {Id::kDrawGbk, "DRAWGBK", kSeries, Args("xnnn", 2), kDrawing},
+    {Id::kDrawIcon, "DRAWICON", kSeries, Args("xxnn", 3), kDrawing},
+    {Id::kDrawKLine, "DRAWKLINE", kSeries, Args("xxxx"), kDrawing},
+    {Id::kDrawLine, "DRAWLINE", kSeries, Args("xxxxn", 4), kDrawing},
+    {Id::kDrawNumber, "DRAWNUMBER", kSeries, Args("xxxn"), kDrawing},
+    {Id::kDrawSl, "DRAWSL", kSeries, Args("xxxnn"), kDrawing},
+    {Id::kDrawText, "DRAWTEXT", kSeries, Args("xxxn", 3), kDrawing},
+    {Id::kFillRgn, "FILLRGN", kSeries, Args("xxx"), kDrawing},
+    {Id::kPartLine, "PARTLINE", kSeries, Args("xx"), kDrawing},
+    {Id::kPolyLine, "POLYLINE", kSeries, Args("xx"), kDrawing},
+    {Id::kStickLine, "STICKLINE", kSeries, Args("xxxnn"), kDrawing},
+    {Id::kVertLine, "VERTLINE", kSeries, Args("xn", 1), kDrawing},
+    {Id::kDrawKLineEx, "DRAWKLINEEX", kSeries, Args("xxxxx"), kDrawing},
+    {Id::kTextOut, "TEXTOUT", kSeries, Args("xnnnn", 2), kDrawing},
+    {Id::kDrawRgnGbk, "DRAWRGNGBK", kSeries, Args("xnn"), kDrawing},
+    {Id::kFillRgn2, "FILLRGN2", kSeries, Args("xxxnxnxnxnxnxnxnxnxnxn", 3), kDrawing},
+    {Id::kPartLine2, "PARTLINE2", kSeries, Args("xxnxnxnxnxnxnxnxnxnxn", 2), kDrawing},
+
+    // Attributes and styles
+    {Id::kAlign, "ALIGN", kNone, Args("n"), kStyle},
+    {Id::kVAlign, "VALIGN", kNone, Args("n"), kStyle},
+    {Id::kFontSize, "FONTSIZE", kNone, Args("n"), kStyle},
+    {Id::kPrecision, "PRECISION", kNone, Args("n"), kStyle},
+    {Id::kLineThick, "LINETHICK", kNone, Args("n"), kStyle},
+    {Id::kAutoHide, "AUTOHIDE", kNone, Args(), kStyle},
+    {Id::kNoDraw, "NODRAW", kNone, Args(), kStyle},
+    {Id::kCircleDot, "CIRCLEDOT", kNone, Args(), kStyle},
+    {Id::kColorStick, "COLORSTICK", kNone, Args(), kStyle},
+    {Id::kCrossDot, "CROSSDOT", kNone, Args(), kStyle},
+    {Id::kPointDot, "POINTDOT", kNone, Args(), kStyle},
+    {Id::kStick, "STICK", kNone, Args(), kStyle},
+    {Id::kVolStick, "VOLSTICK", kNone, Args(), kStyle},
+    {Id::kFlagBuy, "FLAGBUY", kNone, Args(), kStyle},
+    {Id::kFlagSell, "FLAGSELL", kNone, Args(), kStyle},
+    {Id::kFlagBuyShort, "FLAGBUYSHORT", kNone, Args(), kStyle},
+    {Id::kFlagSellShort, "FLAGSELLSHORT", kNone, Args(), kStyle},
+    {Id::kBarStick, "BARSTICK", kNone, Args(), kStyle},
+    {Id::kKStick, "KSTICK", kNone, Args(), kStyle},
+    {Id::kDash, "DASH", kNone, Args(), kStyle},
+    {Id::kSslVeskInternal, "SSL_VESKINTERNAL", kNone, Args(), kStyle},
+
+    // Colours
+    {Id::kColor, "COLOR", kScalar, Args("n"), kStyle, &CFormular::Func_COLOR},
+    {Id::kColorRgb, "COLORRGB", kScalar, Args("nnn"), kStyle, &CFormular::Func_COLOR},
+    {Id::kSysColor, "SYSCOLOR", kScalar, Args("n"), kStyle, &CFormular::Func_COLOR},
+    {Id::kColorRed, "COLORRED", kScalar, Args(), kStyle, &CFormular::Func_COLOR},
+    {Id::kColorGreen, "COLORGREEN", kScalar, Args(), kStyle, &CFormular::Func_COLOR},
+    {Id::kColorBlue, "COLORBLUE", kScalar, Args(), kStyle, &CFormular::Func_COLOR},
+    {Id::kColorYellow, "COLORYELLOW", kScalar, Args(), kStyle, &CFormular::Func_COLOR},
+    {Id::kColorOrange, "COLORORANGE", kScalar, Args(), kStyle, &CFormular::Func_COLOR},
+    {Id::kColorPurple, "COLORPURPLE", kScalar, Args(), kStyle, &CFormular::Func_COLOR},
+    {Id::kColorBlack, "COLORBLACK", kScalar, Args(), kStyle, &CFormular::Func_COLOR},
+    {Id::kColorWhite, "COLORWHITE", kScalar, Args(), kStyle, &CFormular::Func_COLOR},
+    {Id::kColorMagenta, "COLORMAGENTA", kScalar, Args(), kStyle, &CFormular::Func_COLOR},
+    {Id::kColorCyan, "COLORCYAN", kScalar, Args(), kStyle, &CFormular::Func_COLOR},
+    {Id::kColorGray, "COLORGRAY", kScalar, Args(), kStyle, &CFormular::Func_COLOR},
+
+    // Strings
+    {Id::kLowerStr, "LOWERSTR", kLikeArgs, Args("x"), kFunction},
+    {Id::kUpperStr, "UPPERSTR", kLikeArgs, Args("x"), kFunction},
+    {Id::kTrim, "TRIM", kLikeArgs, Args("x"), kFunction},
+    {Id::kLTrim, "LTRIM", kLikeArgs, Args("x"), kFunction},
+    {Id::kRTrim, "RTRIM", kLikeArgs, Args("x"), kFunction},
+    {Id::kStrCmp, "STRCMP", kLikeArgs, Args("xx"), kFunction},
+    {Id::kStrFind, "STRFIND", kLikeArgs, Args("xxn"), kFunction},
+    {Id::kLike, "LIKE", kLikeArgs, Args("xx"), kFunction},
+    {Id::kStrLen, "STRLEN", kLikeArgs, Args("x"), kFunction},
+    {Id::kStrToNum, "STRTONUM", kLikeArgs, Args("x"), kFunction},
+    {Id::kNumToStr, "NUMTOSTR", kLikeArgs, Args("xn"), kFunction},
+
+    // The security and its market
+    {Id::kGetMarketId, "GETMARKETID", kScalar, Args(), kFunction},
+    {Id::kGetMarketName, "GETMARKETNAME", kScalar, Args("n"), kFunction},
+    {Id::kGetGroupId, "GETGROUPID", kScalar, Args(), kFunction},
+    {Id::kGetGroupName, "GETGROUPNAME", kScalar, Args(), kFunction},
+    {Id::kGetTradeUnit, "GETTRADEUNIT", kScalar, Args(), kFunction},
+    {Id::kGetCode, "GETCODE", kScalar, Args(), kFunction},
+    {Id::kGetName, "GETNAME", kScalar, Args(), kFunction},
+    {Id::kGetNameByCode, "GETNAMEBYCODE", kScalar, Args("n"), kFunction},
+    {Id::kDataPeriod, "DATAPERIOD", kScalar, Args(), kFunction},
+    {Id::kIsContract, "ISCONTRACT", kScalar, Args("n"), kFunction},
+    {Id::kStkType, "STKTYPE", kScalar, Args(), kFunction},
+    {Id::kExpiredDate, "EXPIREDDATE", kScalar, Args("n"), kFunction},
+    {Id::kDaysToExpired, "DAYSTOEXPIRED", kScalar, Args("n"), kFunction},
+    {Id::kRiskFreeRate, "RISKFREERATE", kScalar, Args(), kFunction},
+    {Id::kFindOption, "FINDOPTION", kScalar, Args("nnnn"), kFunction},
+    {Id::kVolMultiplier, "VOLMULTIPLIER", kScalar, Args("n", 0), kFunction},
+    {Id::kPricePrecision, "PRICEPRECISION", kScalar, Args("n", 0), kFunction},
+    {Id::kRefVixCode, "REFVIXCODE", kScalar, Args("n", 0), kFunction},
+
+    // Conversions
+    {Id::kFxToRmb, "FXTORMB", kScalar, Args("n"), kFunction},
+    {Id::kRmbToFx, "RMBTOFX", kScalar, Args("n"), kFunction},
+    {Id::kFxToFx, "FXTOFX", kScalar, Args("nn"), kFunction},
+    {Id::kFxToUsd, "FXTOUSD", kScalar, Args("n"), kFunction},
+    {Id::kUnitToKg, "UNITTOKG", kScalar, Args("n"), kFunction},
+    {Id::kKgToUnit, "KGTOUNIT", kScalar, Args("n"), kFunction},
+
+    // Assignment, array elements and the message box
+    {Id::kAssign, nullptr, kNone, Args("xx"), kFunction, &CFormular::Func_ASSIGN},
+    {Id::kMessageBox, "MESSAGEBOX", kScalar, Args("nnn"), kSystem},
+    {Id::kGetArrayItem, nullptr, kScalar, Args("an"), kFunction, &CFormular::Func_GETARRAYITEM},
+    {Id::kSetArrayItem, nullptr, kScalar, Args("ann"), kFunction, &CFormular::Func_SETARRAYITEM},
+
+    // Option lists
+    {Id::kListSize, "LISTSIZE", kScalar, Args("a"), kFunction, nullptr, kReadsOutside},
+    {Id::kOptionList, "OPTIONLIST", kSeries, Args("nnn"), kFunction, nullptr, kReadsOutside},
+};
+
+constexpr Row kFundFlowFunctions[] = {
+    {Id::kFlzj, "FLZJ", kSeries, Args("nnn"), kFunction},
+    {Id::kZljz, "ZLJZ", kSeries, Args(), kFunction},
+    {Id::kZljz2, "ZLJZ2", kSeries, Args("n"), kFunction, nullptr, kReadsOutside},
+};
+
+constexpr Row kTradingFunctions[] = {
+    {Id::kBuy, "BUY", kScalar, Args("xnnnnx", 5), kFunction},
+    {Id::kSell, "SELL", kScalar, Args("xnnnnx", 5), kFunction},
+    {Id::kDeleteOrder, "DELETEORDER", kScalar, Args("n"), kFunction},
+    {Id::kTotalEquity, "TOTALEQUITY", kScalar, Args("n", 0), kFunction},
+    {Id::kCurrentCapital, "CURRENTCAPITAL", kScalar, Args("n", 0), kFunction},
+    {Id::kTotalMargin, "TOTALMARGIN", kScalar, Args("n", 0), kFunction},
+    {Id::kLongMargin, "LONGMARGIN", kScalar, Args("n", 0), kFunction},
+    {Id::kShortMargin, "SHORTMARGIN", kScalar, Args("n", 0), kFunction},
+    {Id::kAccountId, "ACCOUNTID", kScalar, Args(), kFunction},
+    {Id::kBuyAvgPrice, "BUYAVGPRICE", kScalar, Args("n"), kFunction},
+    {Id::kBuyAvgPriceBefore, "BUYAVGPRICEBEFORE", kScalar, Args("n"), kFunction},
+    {Id::kBuyAvgPriceToday, "BUYAVGPRICETODAY", kScalar, Args("n"), kFunction},
+    {Id::kBuyPosition, "BUYPOSITION", kScalar, Args("n"), kFunction},
+    {Id::kBuyPositionBefore, "BUYPOSITIONBEFORE", kScalar, Args("n"), kFunction},
+    {Id::kBuyPositionToday, "BUYPOSITIONTODAY", kScalar, Args("n"), kFunction},
+    {Id::kSellAvgPrice, "SELLAVGPRICE", kScalar, Args("n"), kFunction},
+    {Id::kSellAvgPriceBefore, "SELLAVGPRICEBEFORE", kScalar, Args("n"), kFunction},
+    {Id::kSellAvgPriceToday, "SELLAVGPRICETODAY", kScalar, Args("n"), kFunction},
+    {Id::kSellPosition, "SELLPOSITION", kScalar, Args("n"), kFunction},
+    {Id::kSellPositionBefore, "SELLPOSITIONBEFORE", kScalar, Args("n"), kFunction},
+    {Id::kSellPositionToday, "SELLPOSITIONTODAY", kScalar, Args("n"), kFunction},
+    {Id::kOrderStatus, "ORDERSTATUS", kScalar, Args("n"), kFunction},
+    {Id::kAvailBuyPos, "AVAILBUYPOS", kScalar, Args("n"), kFunction},
+    {Id::kAvailBuyPosBefore, "AVAILBUYPOSBEFORE", kScalar, Args("n"), kFunction},
+    {Id::kAvailBuyPosToday, "AVAILBUYPOSTODAY", kScalar, Args("n"), kFunction},
+    {Id::kAvailSellPos, "AVAILSELLPOS", kScalar, Args("n"), kFunction},
+    {Id::kAvailSellPosBefore, "AVAILSELLPOSBEFORE", kScalar, Args("n"), kFunction},
+    {Id::kAvailSellPosToday, "AVAILSELLPOSTODAY", kScalar, Args("n"), kFunction},
+    {Id::kRemoteTactics, "REMOTETACTICS", kSeries, Args("nnnnnnn", 5), kFunction},
+};
+
+constexpr Name kAliases[] = {
+    {"C", Id::kClose},
+    {"O", Id::kOpen},
+    {"H", Id::kHigh},
+    {"L", Id::kLow},
+    {"V", Id::kVol},
+    {"SETTLE", Id::kSettlePrice},
+    {"IF", Id::kIfElse},
+    {"COUNT2", Id::kCount},
+    {"EMA2", Id::kWma},
+    {"LLV2", Id::kLlv},
+    {"ISLASTPERIOD", Id::kIsLastBar},
+    {"ISSTOCK", Id::kIsContract},
+};
+
+constexpr Name kOperators[] = {
+    {"[", Id::kOpenBracket},
+    {"]", Id::kCloseBracket},
+    {"(", Id::kOpenParen},
+    {")", Id::kCloseParen},
+    {"*", Id::kMultiply},
+    {"/", Id::kDivide},
+    {"+", Id::kAdd},
+    {"-", Id::kSubtract},
+    {">", Id::kGreater},
+    {"<", Id::kLess},
+    {">=", Id::kGreaterOrEqual},
+    {"<=", Id::kLessOrEqual},
+    {"=", Id::kEqual},
+    {"!=", Id::kNotEqual},
+    {"><", Id::kNotEqual},
+    {"<>", Id::kNotEqual},
+    {"AND", Id::kAnd},
+    {"&&", Id::kAnd},
+    {"OR", Id::kOr},
+    {"||", Id::kOr},
+    {"XOR", Id::kXor},
+    {":=", Id::kColonEquals},
+    {",", Id::kComma},
+    {":", Id::kColon},
+    {";", Id::kSemicolon},
+};
+
+constexpr Name kKeywords[] = {
+    {"IF", Id::kIf},
+    {"THEN", Id::kThen},
+    {"ELSE", Id::kElse},
+    {"FOR", Id::kFor},
+    {"TO", Id::kTo},
+    {"STEP", Id::kStep},
+    {"DO", Id::kDo},
+    {"WHILE", Id::kWhile},
+    {"BEGIN", Id::kBegin},
+    {"END", Id::kEnd},
+    {"VARIABLE", Id::kVariable},
+    {"FUNCTION", Id::kFunction},
+    {"END_FUNCTION", Id::kEndFunction},
+    {"BREAK", Id::kBreak},
+    {"CONTINUE", Id::kContinue},
+    {"RETURN", Id::kReturn},
+    {"ENTERLONG", Id::kEnterLong},
+    {"EXITLONG", Id::kExitLong},
+    {"ENTERSHORT", Id::kEnterShort},
+    {"EXITSHORT", Id::kExitShort},
+    {"REFLINE", Id::kRefLine},
+    {"ARRAY", Id::kArray},
+    {"DRAWNULL", Id::kDrawNull},
+    {"GLOBAL", Id::kGlobal},
+    {"AUTOFILTER", Id::kAutoFilter},
+};
+
+ArgType ToArgType(char letter) {
+  return letter == 'n' ? ArgType::kNumber : letter == 'a' ? ArgType::kArray : ArgType::kAny;
+}
+
+void RegisterRows(std::span<const Row> rows) {
+  for (const Row& row : rows) {
+    std::vector<ArgType> types;
+    for (const char letter : row.args.types) types.push_back(ToArgType(letter));
+    RegisterFunc(row.name, {.id = row.id,
+                            .resultType = row.result,
+                            .minArgs = row.args.required,
+                            .maxArgs = static_cast<int>(types.size()),
+                            .kind = row.kind,
+                            .flags = row.flags,
+                            .argTypes = types,
+                            .routine = row.routine});
+  }
+}
+
+Id Find(const std::unordered_map<std::string, Id>& map, const std::string& name) {
+  const auto found = map.find(name);
+  return found == map.end() ? Id::kNone : found->second;
+}
+
+}  // namespace
+
+void BuildFuncTable(uint32_t features) {
+  g_funcNameMap.clear();
+  g_funcDataMap.clear();
+  g_keywordMap.clear();
+
+  for (const Name& name : kOperators) g_funcNameMap[name.text] = name.id;
+  RegisterRows(kFunctions);
+  for (const Name& name : kAliases) g_funcNameMap[name.text] = name.id;
+  if (!(features & kFeatureNoFundFlow)) RegisterRows(kFundFlowFunctions);
+  if (features & kFeatureTrading) RegisterRows(kTradingFunctions);
+  for (const Name& name : kKeywords) g_keywordMap[name.text] = name.id;
+}
+
+void RegisterFunc(const char* name, FuncData data) {
+  if (name) g_funcNameMap[name] = data.id;
+  const Id id = data.id;
+  g_funcDataMap[id] = std::move(data);
+}
+
+Id FindFunction(const std::string& name) { return Find(g_funcNameMap, name); }
+
+Id FindKeyword(const std::string& name) { return Find(g_keywordMap, name); }
+
+const FuncData& GetFuncData(Id id) {
+  static const FuncData unregistered;
+  const auto found = g_funcDataMap.find(id);
+  return found == g_funcDataMap.end() ? unregistered : found->second;
+}
+
+}  // namespace tovmir

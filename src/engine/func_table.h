@@ -1,0 +1,70 @@
+// The vocabulary of the formula language.
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/ids.h"
+
+namespace tovmir {
+
+class CFormular;
+class FuncArgs;
+struct _qxresult;
+
+enum class ResultType : uint8_t { kNone = 0, kScalar = 1, kSeries = 2, kLikeArgs = 3 };
+
+enum class FuncKind : uint8_t {
+  kFunction = 0,
+  kSnapshot = 1,  // a datum of the security that has no bars
+  kBarData = 2,   // a series without arguments, computed once a run however often it is named
+  kDrawing = 3,
+  kStyle = 4,  // a style, colour or attribute word
+  kSystem = 5,
+};
+
+enum class ArgType : uint8_t { kNumber = 1, kArray = 2, kAny = 3 };
+
+// Why a function must be computed over all bars in an update too.
+enum class FuncFlags : uint8_t {
+  kNone = 0,
+  kLooksAhead = 1,    // at later bars, or rewrites earlier ones
+  kReadsOutside = 2,  // other securities, other indicators, a random source
+};
+
+// Computes a call; builtins/series_call.h has the rules that all routines follow.
+using Routine = void (CFormular::*)(_qxresult& result, const FuncArgs& args);
+
+struct FuncData {
+  Id id = Id::kNoFunction;
+  ResultType resultType = ResultType::kLikeArgs;
+  int minArgs = 0;
+  int maxArgs = 0;
+  FuncKind kind = FuncKind::kFunction;
+  FuncFlags flags = FuncFlags::kNone;
+  std::vector<ArgType> argTypes;
+  Routine routine = nullptr;  // without one, a call has no value
+
+  bool Takes(int argCount) const { return argCount >= minArgs && argCount <= maxArgs; }
+};
+
+// Names are upper case. The maps change only in Init and under the store's write lock.
+inline std::unordered_map<std::string, Id> g_funcNameMap;  // operators too
+inline std::unordered_map<Id, FuncData> g_funcDataMap;
+inline std::unordered_map<std::string, Id> g_keywordMap;
+
+// Empties the maps and enters the language, with the groups that `features` selects.
+void BuildFuncTable(uint32_t features);
+
+// A null name enters a function that no text can call.
+void RegisterFunc(const char* name, FuncData data);
+
+// These two give Id::kNone for an unknown name.
+Id FindFunction(const std::string& name);
+Id FindKeyword(const std::string& name);
+
+// The default record for an id that is not registered.
+const FuncData& GetFuncData(Id id);
+
+}  // namespace tovmir

@@ -1,0 +1,21 @@
+// Reading an indicator record, whose counts and texts come from a host or a file.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "engine/value.h"
+#include "tovmir/index_info.h"
+
+namespace tovmir {
+
+// The definitions in use.
+std::span<const tag_INDEXPARAM> ParamsOf(const tag_INDEXINFO& rec);
+
+// The index of the parameter with exactly this name, or -1.
+int FindParam(const tag_INDEXINFO& rec, std::string_view name);
+
+// The value that the parameter set holds for the period, or else the definition's default.
+_qxvalue ParamValue(const tag_INDEXINFO& rec, int param, uint16_t period);
+
+}  // namespace tovmir

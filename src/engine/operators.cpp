@@ -1,0 +1,134 @@
+// The operators, cell by cell.
+#include <functional>
+
+#include "engine/formular.h"
+
+namespace tovmir {
+namespace {
+
+using Cell = const _qxvalue&;
+
+// Two integers give an integer, which wraps; any other two numbers a double; anything else nothing.
+template <class Operation>
+void Arithmetic(Cell a, Cell b, _qxvalue& out, Operation operation) {
+  if (a.IsDouble() && b.IsDouble()) [[likely]] {
+    out.SetDouble(operation(a.ToDouble(), b.ToDouble()));
+  } else if (a.IsInt() && b.IsInt()) {
+    out.SetInt(static_cast<int32_t>(operation(int64_t{a.ToInt()}, int64_t{b.ToInt()})));
+  } else if (a.IsNumber() && b.IsNumber()) {
+    out.SetDouble(operation(a.ToDouble(), b.ToDouble()));
+  } else {
+    out.Clear();
+  }
+}
+
+void Divide(Cell a, Cell b, _qxvalue& out) {
+  const double divisor = b.ToDouble();
+  if (!a.IsNumber() || std::fabs(divisor) <= kTolerance) {
+    out.Clear();
+  } else {
+    out.SetDouble(a.ToDouble() / divisor);
+  }
+}
+
+void Concatenate(Cell a, Cell b, _qxvalue& out) {
+  out.SetString((std::string(a.ToString()) + b.ToString()).c_str());
+}
+
+void SetTruth(_qxvalue& out, bool known, bool truth) {
+  if (known) {
+    out.SetBool(truth);
+  } else {
+    out.Clear();
+  }
+}
+
+void ApplyBinary(Id id, Subtype subtype, Elements left, Elements right, BarRange bars,
+                 _qxvalue* cells) {
+  const auto each = [=](auto combine) {
+    for (const int bar : bars) combine(left[bar], right[bar], cells[bar]);
+  };
+  const auto arithmetic = [&](auto operation) {
+    each([=](Cell a, Cell b, _qxvalue& out) { Arithmetic(a, b, out, operation); });
+  };
+  const auto needingBoth = [&](auto test) {
+    each([=](Cell a, Cell b, _qxvalue& out) {
+      SetTruth(out, !a.IsEmpty() && !b.IsEmpty(), test(a, b));
+    });
+  };
+  const auto needingOne = [&](auto test) {
+    each([=](Cell a, Cell b, _qxvalue& out) {
+      SetTruth(out, !a.IsEmpty() || !b.IsEmpty(), test(a.ToBool(), b.ToBool()));
+    });
+  };
+
+  switch (id) {
+    case Id::kOr:
+      return needingOne(std::logical_or());
+    case Id::kXor:
+      return needingOne(std::not_equal_to());
+    case Id::kAnd:
+      return needingBoth([](Cell a, Cell b) { return a.ToBool() && b.ToBool(); });
+    case Id::kGreater:
+      return needingBoth(std::greater());
+    case Id::kLess:
+      return needingBoth(std::less());
+    case Id::kGreaterOrEqual:
+      return needingBoth(std::greater_equal());
+    case Id::kLessOrEqual:
+      return needingBoth(std::less_equal());
+    case Id::kEqual:
+      return each([](Cell a, Cell b, _qxvalue& out) { out.SetBool(a == b); });
+    case Id::kNotEqual:
+      return each([](Cell a, Cell b, _qxvalue& out) { out.SetBool(a != b); });
+    case Id::kAdd:
+      return subtype == Subtype::kText ? each(Concatenate) : arithmetic(std::plus());
+    case Id::kSubtract:
+      return arithmetic(std::minus());
+    case Id::kMultiply:
+      return arithmetic(std::multiplies());
+    case Id::kDivide:
+      return each([](Cell a, Cell b, _qxvalue& out) { Divide(a, b, out); });
+    default:
+      return;
+  }
+}
+
+void ApplyUnary(Id id, Elements operand, BarRange bars, _qxvalue* cells) {
+  if (id == Id::kUnaryMinus) {
+    for (const int bar : bars) operand[bar].Negate(cells[bar]);
+  } else {
+    for (const int bar : bars) cells[bar] = operand[bar];
+  }
+}
+
+}  // namespace
+
+void CFormular::ApplyOperator(_qxresult& result, const FuncArgs& args) {
+  const bool unary = IsUnaryOperator(args.id());
+  if (args.size() != (unary ? 1 : 2)) return;
+  const _qxresult& left = args[0];
+  const _qxresult& right = args[args.size() - 1];
+
+  const int count = std::max(left.Count(), right.Count());
+  if (unary) {
+    result.SetKind(left.kind, left.subtype);
+  } else {
+    const bool joinsTexts = args.id() == Id::kAdd &&
+                            (left.subtype == Subtype::kText || right.subtype == Subtype::kText);
+    result.SetKind(count > 0 ? ResultKind::kSeries : ResultKind::kScalar,
+                   joinsTexts ? Subtype::kText : Subtype::kNumber);
+  }
+  result.Resize(count, m_valuePool);
+
+  // A scalar is computed as a series of one cell.
+  _qxvalue* const cells = count > 0 ? result.cells.data() : &result.scalar;
+  const BarRange bars = count > 0 ? BarsToCompute(count) : BarRange(0, 1);
+  if (unary) {
+    ApplyUnary(args.id(), left.View(), bars, cells);
+  } else {
+    ApplyBinary(args.id(), result.subtype, left.View(), right.View(), bars, cells);
+  }
+}
+
+}  // namespace tovmir

@@ -1,0 +1,63 @@
+// Where the cells of a formula's series come from.
+#pragma once
+
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "engine/value.h"
+
+namespace tovmir {
+
+// Recycles runs of cells within one formula object, so that a calculation does not go to the heap
+// for each of its series. An idle run holds only empty cells.
+class ValuePool {
+ public:
+  struct Run {
+    std::unique_ptr<_qxvalue[]> cells;
+    int capacity = 0;
+  };
+
+  ValuePool();
+
+  Run Alloc(int count);
+  void Free(Run run) noexcept;
+
+ private:
+  std::vector<Run> m_idle;  // the latest last
+};
+
+// Cells on loan from a pool, which must outlive them.
+class Series {
+ public:
+  Series() = default;
+  Series(int count, ValuePool& pool);  // of empty cells
+  Series(const Series& other);
+  Series(Series&& other) noexcept { Swap(other); }
+  Series& operator=(Series other) noexcept;
+  ~Series();
+
+  int size() const { return m_count; }
+  _qxvalue* data() { return m_run.cells.get(); }
+  const _qxvalue* data() const { return m_run.cells.get(); }
+  _qxvalue& operator[](int index) { return data()[index]; }
+  const _qxvalue& operator[](int index) const { return data()[index]; }
+  std::span<_qxvalue> Cells() { return {data(), static_cast<size_t>(m_count)}; }
+  std::span<const _qxvalue> Cells() const { return {data(), static_cast<size_t>(m_count)}; }
+
+  // Makes it exactly `count` cells long. The first cells stay, and new ones are empty.
+  void SetCount(int count, ValuePool& pool);
+
+ private:
+  void Swap(Series& other) noexcept;
+
+  ValuePool* m_pool = nullptr;
+  ValuePool::Run m_run;
+  int m_count = 0;
+};
+
+inline void ClearCells(std::span<_qxvalue> cells) {
+  for (_qxvalue& cell : cells) cell.Clear();
+}
+
+}  // namespace tovmir

@@ -1,0 +1,124 @@
+#include "tovmir/calc_interface.h"
+
+#include <utility>
+
+#include "engine/text.h"
+#include "interface/application.h"
+#include "interface/calculation.h"
+
+using namespace tovmir;
+
+namespace {
+
+// No exception may reach the host: exhausted memory, above all, gives 0 or null.
+template <class Action>
+auto Guarded(Action action) noexcept -> decltype(action()) {
+  try {
+    return action();
+  } catch (...) {
+    return {};
+  }
+}
+
+CalcInput InputOf(const CalcInterface& obj) {
+  return {.market = obj.m_market,
+          .code = FieldText(obj.m_code),
+          .codeExtra = obj.m_codeExtra,
+          .period = obj.m_period,
+          .dataHost = obj.m_pDataHost,
+          .tradeHost = obj.m_pTradeHost,
+          .hostContext = obj.m_pHostContext,
+          .bars = obj.m_pBars,
+          .barCount = obj.m_barCount,
+          .window = obj.m_hWnd};
+}
+
+bool CalcByRecord(const CalcInterface& obj, tag_INDEXINFO* rec, CalcMode mode, _outputdata* out,
+                  int* outputCount = nullptr) {
+  return rec && Guarded([&] {
+           const ReadGuard lock(theApp.store.Lock());
+           return CalcRecord(*rec, InputOf(obj), mode, out, outputCount);
+         });
+}
+
+bool CalcByText(const CalcInterface& obj, const char* text, CalcMode mode, _outputdata* out,
+                int* outputCount) {
+  if (!text) return false;
+  OutputName names[kMaxOutputs] = {};
+  tag_INDEXINFO rec = {};
+  rec.formula = text;
+  rec.formulaLength = static_cast<uint16_t>(std::strlen(text));
+  rec.outputNames = names;
+  return CalcByRecord(obj, &rec, mode, out, outputCount);
+}
+
+}  // namespace
+
+CalcInterface::CalcInterface() = default;
+CalcInterface::CalcInterface(const CalcInterface&) = default;
+CalcInterface& CalcInterface::operator=(const CalcInterface&) = default;
+CalcInterface::~CalcInterface() = default;
+
+int CalcInterface::Init(int nBars, const char* sysDir, const char* userDir, int sysEditMode,
+                        unsigned long features) {
+  return Guarded([&] {
+    SetDataCapacity(nBars);
+    return theApp.store.Init(sysDir, userDir, sysEditMode != 0, static_cast<uint32_t>(features));
+  });
+}
+
+void CalcInterface::UnInit() {
+  FreeBufferPools();
+  theApp.store.Release();
+}
+
+unsigned int CalcInterface::GetSysVersion() { return CALC_SYS_VERSION; }
+
+_outputdata* CalcInterface::CreateOutObject() {
+  return Guarded([] {
+    auto out = std::make_unique<_outputdata[]>(kMaxOutputs);
+    // An array of the host's own may once have stood at this address.
+    g_outputFormularMap.FormulaOf(out.get()).Forget();
+    return out.release();
+  });
+}
+
+int CalcInterface::DestroyOutObject(_outputdata** ppOut) {
+  if (!ppOut) return 0;
+  const std::unique_ptr<_outputdata[]> out(std::exchange(*ppOut, nullptr));
+  g_outputFormularMap.Remove(out.get());
+  for (int i = 0; out && i < kMaxOutputs; ++i) FreeOutputArrays(out[i]);
+  return 1;
+}
+
+int CalcInterface::InputData(unsigned short market, const char* code, unsigned int codeExtra,
+                             unsigned short period, void* pDataHost, void* pTradeHost,
+                             void* pHostContext, tag_HISDAT* pBars, int barCount, HWND__* hWnd) {
+  m_market = market;
+  SetField(m_code, TextOrEmpty(code));
+  m_codeExtra = codeExtra;
+  m_period = period;
+  m_pDataHost = static_cast<CDataHost*>(pDataHost);
+  m_pTradeHost = static_cast<CTradeHost*>(pTradeHost);
+  m_pHostContext = pHostContext;
+  m_pBars = pBars;
+  m_barCount = barCount;
+  m_hWnd = hWnd;
+  return 1;
+}
+
+int CalcInterface::Calc(tag_INDEXINFO* rec, _outputdata* out) {
+  return CalcByRecord(*this, rec, CalcMode::kFull, out);
+}
+
+int CalcInterface::Calc(const char* text, _outputdata* out, int* pOutCount) {
+  return CalcByText(*this, text, CalcMode::kFull, out, pOutCount);
+}
+
+int CalcInterface::UpdateCalc(tag_INDEXINFO* rec, _outputdata* out) {
+  return CalcByRecord(*this, rec, CalcMode::kUpdate, out);
+}
+
+int CalcInterface::UpdateCalc(const char* text, _outputdata* out, int* pOutCount) {
+  return CalcByText(*this, text, CalcMode::kUpdate, out, pOutCount);
+}

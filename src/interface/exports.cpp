@@ -1,0 +1,49 @@
+// The C functions. exports.def gives them their names in the DLL.
+#include <new>
+
+#include "tovmir/tovmir.h"
+
+int TOVMIR_STDCALL Tovmir_Init(int nBars, const char* sysDir, const char* userDir, int sysEditMode,
+                               unsigned long features) {
+  return CalcInterface::Init(nBars, sysDir, userDir, sysEditMode, features);
+}
+
+void TOVMIR_STDCALL Tovmir_UnInit() { CalcInterface::UnInit(); }
+
+unsigned int TOVMIR_STDCALL Tovmir_GetSysVersion() { return CalcInterface::GetSysVersion(); }
+
+CalcInterface* TOVMIR_STDCALL Tovmir_NewCalcObject() { return new (std::nothrow) CalcInterface; }
+
+void TOVMIR_STDCALL Tovmir_DeleteCalcObject(CalcInterface* obj) { delete obj; }
+
+_outputdata* TOVMIR_STDCALL Tovmir_CreateOutObject() { return CalcInterface::CreateOutObject(); }
+
+int TOVMIR_STDCALL Tovmir_DestroyOutObject(_outputdata** ppOut) {
+  return CalcInterface::DestroyOutObject(ppOut);
+}
+
+int TOVMIR_STDCALL Tovmir_InputData(CalcInterface* obj, unsigned short market, const char* code,
+                                    unsigned int codeExtra, unsigned short period, void* pDataHost,
+                                    void* pTradeHost, void* pHostContext, tag_HISDAT* pBars,
+                                    int barCount, HWND__* hWnd) {
+  return obj && obj->InputData(market, code, codeExtra, period, pDataHost, pTradeHost, pHostContext,
+                               pBars, barCount, hWnd);
+}
+
+int TOVMIR_STDCALL Tovmir_Calc0(CalcInterface* obj, tag_INDEXINFO* rec, _outputdata* out) {
+  return obj && obj->Calc(rec, out);
+}
+
+int TOVMIR_STDCALL Tovmir_UpdateCalc0(CalcInterface* obj, tag_INDEXINFO* rec, _outputdata* out) {
+  return obj && obj->UpdateCalc(rec, out);
+}
+
+int TOVMIR_STDCALL Tovmir_Calc2(CalcInterface* obj, const char* text, _outputdata* out,
+                                int* pOutCount) {
+  return obj && obj->Calc(text, out, pOutCount);
+}
+
+int TOVMIR_STDCALL Tovmir_UpdateCalc2(CalcInterface* obj, const char* text, _outputdata* out,
+                                      int* pOutCount) {
+  return obj && obj->UpdateCalc(text, out, pOutCount);
+}

@@ -1,0 +1,40 @@
+#include "store/global_manage.h"
+
+#include "engine/func_table.h"
+#include "engine/text.h"
+#include "platform/platform.h"
+
+namespace tovmir {
+namespace {
+
+// MAX_PATH, less the NUL.
+constexpr size_t kMaxDirectoryLength = 259;
+
+std::string Directory(const char* path) {
+  std::string_view directory = CutText(path, kMaxDirectoryLength);
+  // The cut is shorter still when the backslash is the second byte of a character.
+  if (directory.ends_with('\\')) {
+    const std::string_view cut = CutText(directory, directory.size() - 1);
+    if (cut.size() + 1 == directory.size()) directory = cut;
+  }
+  return std::string(directory);
+}
+
+}  // namespace
+
+bool QXGlobalManage::Init(const char* sysDir, const char* userDir, bool sysEditMode,
+                          uint32_t features) {
+  if (m_initialized || !sysDir || !userDir) return false;
+  m_sysEditMode = sysEditMode;
+  m_features = features;
+  m_sysDir = Directory(sysDir);
+  m_userDir = Directory(userDir);
+  m_hostDir = HostDirectory();
+  BuildFuncTable(features);
+  m_initialized = true;
+  return true;
+}
+
+void QXGlobalManage::Release() { m_initialized = false; }
+
+}  // namespace tovmir

@@ -1,0 +1,147 @@
+// The real DLL, loaded by name and called through its decorated exports.
+#include <gmock/gmock.h>
+#include <windows.h>
+
+#include <cstring>
+
+#include "tovmir/tovmir.h"
+
+namespace {
+
+// Reads as a host without our headers would.
+template <class T>
+T At(const void* base, size_t offset) {
+  T value;
+  std::memcpy(&value, static_cast<const char*>(base) + offset, sizeof value);
+  return value;
+}
+
+class DllTest : public testing::Test {
+ protected:
+  ~DllTest() override { FreeLibrary(m_dll); }
+
+  // Every argument of an export is one stack word.
+  template <class Result = int, class... Args>
+  Result Call(const char* name, Args... args) {
+    const std::string decorated =
+        "_Tovmir_" + std::string(name) + '@' + std::to_string(4 * sizeof...(args));
+    void* const address = reinterpret_cast<void*>(GetProcAddress(m_dll, decorated.c_str()));
+    if (!address) throw std::runtime_error("not exported: " + decorated);
+    return reinterpret_cast<Result(__stdcall*)(Args...)>(address)(args...);
+  }
+
+  const HMODULE m_dll = LoadLibraryW(L"Tovmir.dll");
+};
+
+TEST_F(DllTest, CalculatesATextAndUpdatesIt) {
+  EXPECT_EQ(Call("GetSysVersion"), 201);
+  EXPECT_EQ(Call("Init", 100, ".", nullptr, 0, 0), 0);
+  ASSERT_EQ(Call("Init", 0, ".", ".", 0, 0), 1);
+  EXPECT_EQ(Call("Init", 0, ".", ".", 0, 0), 0);
+  void* calc = Call<void*>("NewCalcObject");
+  void* out = Call<void*>("CreateOutObject");
+  EXPECT_EQ(At<uint16_t>(calc, 36), 7);
+
+  tag_HISDAT bars[3] = {};
+  for (int i = 0; i < 3; ++i) bars[i].close = 2 * (i + 1);
+  ASSERT_EQ(Call("InputData", calc, 1, "600000", 0, 7, nullptr, nullptr, nullptr, bars, 3, nullptr),
+            1);
+
+  // The second line is named 均线.
+  const char* text = "C; \xBE\xF9\xCF\xDF:MA(C,2),COLORRED,STICK;";
+  int count = 0;
+  ASSERT_EQ(Call("Calc2", calc, text, out, &count), 1);
+  EXPECT_EQ(count, 2);
+  const char* line = static_cast<char*>(out) + 68;
+  EXPECT_STREQ(line + 4, "\xBE\xF9\xCF\xDF");
+  EXPECT_EQ(At<uint8_t>(line, 20), 6);
+  EXPECT_EQ(At<int32_t>(line, 21), 0xFF);
+  EXPECT_EQ(At<int32_t>(line, 48), 3);
+  EXPECT_EQ(At<uint8_t>(At<void*>(line, 56), 0), 0);
+  EXPECT_EQ(At<uint8_t>(At<void*>(line, 56), 18), 4);
+  EXPECT_EQ(At<double>(At<void*>(line, 56), 19), 5);
+
+  bars[2].close = 10;
+  count = 0;
+  ASSERT_EQ(Call("UpdateCalc2", calc, text, out, &count), 1);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(At<double>(At<void*>(line, 56), 19), 7);
+  EXPECT_EQ(Call("Calc2", calc, "X:MA(C);", out, &count), 0);
+
+  EXPECT_EQ(Call("DestroyOutObject", &out), 1);
+  EXPECT_EQ(out, nullptr);
+  Call<void>("DeleteCalcObject", calc);
+  Call<void>("UnInit");
+  EXPECT_EQ(Call("Init", 10, ".", ".", 0, 0), 1);
+}
+
+int __stdcall ServeBars(void* host, int, const char*, int, int, tag_HISDAT* bars, int* count, void*,
+                        void*, int) {
+  bars[0] = {};
+  bars[0].close = At<double>(host, sizeof(void*));
+  *count = 1;
+  return 1;
+}
+
+// The output array is left to the unloading, as a host may leave it.
+TEST_F(DllTest, CalculatesARecordOnTheHostsBars) {
+  void* slots[29] = {};
+  slots[9] = reinterpret_cast<void*>(&ServeBars);
+#pragma pack(push, 1)
+  struct {
+    void** table;
+    double close;
+  } host = {slots, 5};
+#pragma pack(pop)
+
+  tag_INDEXINFO rec = {};
+  std::strcpy(rec.name, "TEST");
+  rec.formula = "R:C*N;";
+  rec.paramCount = 1;
+  std::strcpy(rec.params[0].name, "N");
+  rec.params[0].number.defaultValue = 3;
+
+  ASSERT_EQ(Call("Init", 100, ".", ".", 0, 0), 1);
+  void* calc = Call<void*>("NewCalcObject");
+  auto* out = Call<_outputdata*>("CreateOutObject");
+  Call("InputData", calc, 1, "600000", 0, 7, &host, nullptr, nullptr, nullptr, 0, nullptr);
+  ASSERT_EQ(Call("Calc0", calc, &rec, out), 1);
+  EXPECT_EQ(At<uint8_t>(&rec, 892), 1);
+  EXPECT_EQ(out->values[0].ToDouble(), 15);
+  host.close = 6;
+  ASSERT_EQ(Call("UpdateCalc0", calc, &rec, out), 1);
+  EXPECT_EQ(out->values[0].ToDouble(), 18);
+  Call<void>("DeleteCalcObject", calc);
+}
+
+TEST_F(DllTest, ANullObjectGivesZero) {
+  tag_INDEXINFO rec = {};
+  EXPECT_EQ(Call("InputData", nullptr, 1, "", 0, 7, nullptr, nullptr, nullptr, nullptr, 0, nullptr),
+            0);
+  EXPECT_EQ(Call("Calc0", nullptr, &rec, nullptr), 0);
+  EXPECT_EQ(Call("UpdateCalc0", nullptr, &rec, nullptr), 0);
+  EXPECT_EQ(Call("Calc2", nullptr, "C", nullptr, nullptr), 0);
+  EXPECT_EQ(Call("UpdateCalc2", nullptr, "C", nullptr, nullptr), 0);
+  Call<void>("DeleteCalcObject", nullptr);
+}
+
+TEST_F(DllTest, NoExceptionReachesTheHost) {
+  // A buffer of this many bars does not fit the address space.
+  ASSERT_EQ(Call("Init", 50'000'000, ".", ".", 0, 0), 1);
+  void* calc = Call<void*>("NewCalcObject");
+  EXPECT_EQ(Call("Calc2", calc, "C", nullptr, nullptr), 0);
+  Call<void>("DeleteCalcObject", calc);
+}
+
+TEST_F(DllTest, NeedsOnlyWindowsOwnLibraries) {
+  ASSERT_NE(m_dll, nullptr);
+  const auto* base = reinterpret_cast<const char*>(m_dll);
+  const auto headers = At<IMAGE_NT_HEADERS>(base, At<IMAGE_DOS_HEADER>(base, 0).e_lfanew);
+  const auto* import = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(
+      base + headers.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress);
+  std::vector<std::string> libraries;
+  for (; import->Name; ++import) libraries.push_back(base + import->Name);
+  EXPECT_THAT(libraries, testing::UnorderedElementsAre("KERNEL32.dll", "msvcrt.dll"));
+}
+
+}  // namespace

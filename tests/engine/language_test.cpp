@@ -1,0 +1,130 @@
+// Operators, statements and functions, from text to values.
+#include "support/series_cases.h"
+
+namespace tovmir {
+namespace {
+
+using LanguageTest = LibraryTest;
+
+// Programs whose last line has one value on all bars. The closes are 1, 2 and 3.
+void CheckPrograms(std::initializer_list<std::pair<const char*, double>> cases) {
+  for (const auto& [text, value] : cases) {
+    EXPECT_THAT(Calculate(text), AreValues(Values(3, value))) << text;
+  }
+}
+
+TEST_F(LanguageTest, OperatorsBindAndCompute) {
+  CheckPrograms({
+      {"10-4-3", 3},
+      {"2+3*4", 14},
+      {"((2+3))*4", 20},
+      {"8/4/2*7/2", 3.5},
+      {"-(1+1)*3", -6},
+      {"2*-C[2]+(+C[3])", -1},
+      {"1+2>2 AND 1", 1},
+      {"1 OR 1 AND 0", 1},
+      {"1 OR 1 XOR 1", 0},
+      {"3>2>1", 0},
+      {"7/0.000000001", kEmpty},
+      {"65536*65536", 0},
+      {"65536.0*65536", 4294967296},
+      {"0.1+0.2=0.3", 1},
+      {"'AB'+'CD'='ABCD'", 1},
+      {"'AB'+1='AB'", 1},
+      {"'AB'<'B'", 1},
+      {"'A'*2", kEmpty},
+      {"-'A'=DRAWNULL", 1},
+      {"CLOSE()-C", 0},
+      {"X:C+LINETHICK2;", kEmpty},
+      {"X:5 LINETHICK2;", 5},
+  });
+}
+
+TEST_F(LanguageTest, OperatorsTreatEmptyCells) {
+  const Values x = {kEmpty, 0, 2, 3};
+  const SeriesCase kCases[] = {
+      {"X+1", x, {kEmpty, 1, 3, 4}},
+      {"-X", x, {kEmpty, 0, -2, -3}},
+      {"+X", x, x},
+      {"6/X", x, {kEmpty, kEmpty, 3, 2}},
+      {"X>2", x, {kEmpty, 0, 0, 1}},
+      {"X>=2", x, {kEmpty, 0, 1, 1}},
+      {"X<2", x, {kEmpty, 1, 0, 0}},
+      {"X<=2", x, {kEmpty, 1, 1, 0}},
+      {"X=2", x, {0, 0, 1, 0}},
+      {"X=DRAWNULL", x, {1, 0, 0, 0}},
+      {"X<>DRAWNULL", x, {0, 1, 1, 1}},
+      {"X AND 1", x, {kEmpty, 0, 1, 1}},
+      {"X OR 0", x, {0, 0, 1, 1}},
+      {"X OR DRAWNULL", x, {kEmpty, 0, 1, 1}},
+      {"X XOR 1", x, {1, 1, 0, 0}},
+  };
+  CheckSeriesCases(kCases);
+}
+
+TEST_F(LanguageTest, IntegersStayIntegers) {
+  Chart chart;
+  ASSERT_TRUE(chart.Calc("A:2*3-1; B:C>1; D:4/2; E:2+1.0;"));
+  EXPECT_TRUE(chart.out[0].values[0].IsInt() && chart.out[1].values[0].IsInt());
+  EXPECT_TRUE(chart.out[2].values[0].IsDouble() && chart.out[3].values[0].IsDouble());
+}
+
+TEST_F(LanguageTest, StatementsSteerTheRun) {
+  CheckPrograms({
+      {"VARIABLE:P:=0; P:=C; IF P=3 THEN X:=1; ELSE X:=2; R:X;", 1},
+      {"IF 0 THEN X:=1; ELSE IF 'TEXT' THEN X:=2; ELSE BEGIN X:=3; X:=X+1 END R:X", 4},
+      {";; IF 1 THEN; REFLINE:1; R:1;;", 1},
+      {"S:=0; FOR I:=1 TO 4 DO S:=S+I; R:S*10+I;", 105},
+      {"S:=0; FOR I:=1 TO 0 DO S:=S*10+I+1; R:S;", 21},
+      {"S:=0; FOR I:=2 TO 2 DO S:=S+I; R:S;", 2},
+      {"S:=0; FOR I:=0 TO 1 STEP 0.25 DO S:=S+I; R:S;", 2.5},
+      {"S:=0; FOR I:=1 TO 5 STEP 0 DO S:=1; FOR J:=1 TO 5 STEP -1 DO S:=1; R:S;", 0},
+      {"VARIABLE:K:=3,S:=0; FOR I:=1 TO K DO BEGIN K:=K+1; S:=S+1; END R:S;", 3},
+      {"VARIABLE:I:=3,S:=0; FOR I TO 4 DO S:=S+I; R:S;", 7},
+      {"S:=0; FOR I:=999999999 TO 3e9 STEP 999999999 DO S:=S+1; R:S;", 3},
+      {"S:=0; FOR I:=1 TO 3 DO FOR J:=1 TO 9 DO BEGIN IF J>I THEN BREAK; S:=S+1; END R:S;", 6},
+      {"S:=0; FOR I:=1 TO 4 DO BEGIN IF I=2 THEN CONTINUE; S:=S+I; END R:S;", 8},
+      {"VARIABLE:I:=0; WHILE I<10 DO BEGIN I:=I+1; IF I>5 THEN CONTINUE; END R:I;", 10},
+      {"VARIABLE:I:=0; WHILE 1 DO BEGIN I:=I+1; IF I=4 THEN BREAK; END R:I;", 4},
+      {"R:1; WHILE 1 DO RETURN; R:=2;", 1},
+  });
+}
+
+TEST_F(LanguageTest, FunctionsRunOnFreshVariables) {
+  CheckPrograms({
+      {"FUNCTION F() RETURN 7; END_FUNCTION R:F()+F;", 14},
+      {"FUNCTION F(A,B) S:=A*10+B; RETURN S; END_FUNCTION R:F(F(1,2),C);", 123},
+      {"FUNCTION F(ARRAY A) S:=A[1]; A[1]:=9; RETURN S; END_FUNCTION X:=C; R:F(X)+X[1];", 2},
+      {"FUNCTION F(A) IF A THEN S:=5; RETURN S; END_FUNCTION X:=F(1); R:F(0)=DRAWNULL;", 1},
+      {"X:=4; FUNCTION F() Y:=X+1; RETURN Y; END_FUNCTION R:F();", 5},
+      {"X:=4; FUNCTION F() X:=9; RETURN X; END_FUNCTION R:F()*10+X;", 94},
+      {"FUNCTION F() -C; RETURN 1; END_FUNCTION IF F() THEN R:2;", 2},
+      {"FUNCTION F() FOR I:=1 TO 9 DO WHILE 1 DO RETURN I; RETURN 0; END_FUNCTION R:F();", 1},
+      {"FUNCTION F(K) IF K<2 THEN RETURN 1; S:=K*F(K-1); RETURN S; END_FUNCTION R:F(5);", 120},
+      // Without a value: no RETURN, in the second pass too, and a variable that is out of reach.
+      {"FUNCTION F(A) IF A=1 THEN RETURN 5; END_FUNCTION FOR I:=1 TO 2 DO X:=F(I); R:X+0;", kEmpty},
+      {"FUNCTION F(A) FUNCTION G() RETURN A; END_FUNCTION RETURN 1; END_FUNCTION R:G()+0;", kEmpty},
+  });
+  EXPECT_THAT(Calculate("FUNCTION F(ARRAY A,K) S:=MA(A,K); RETURN S; END_FUNCTION R:F(C*2,2);"),
+              AreValues({kEmpty, 3, 5}));
+}
+
+TEST_F(LanguageTest, AnExpressionThatReadsItsTargetGoesBarByBar) {
+  const Values x = {1, 5, 2, 1};
+  const SeriesCase kCases[] = {
+      {"REF(R,1) OR X>4", x, {0, 1, 1, 1}},
+      {"REF(R,1) XOR 1", x, {1, 0, 1, 0}},
+      {"X+(REF(R,2)<>DRAWNULL)", x, {1, 5, 3, 2}},
+      // The current bar reads as what a first pass over all bars gave it.
+      {"X+(R=2)", x, {1, 5, 3, 1}},
+      {"R+1", x, Values(4, kEmpty)},
+  };
+  CheckSeriesCases(kCases);
+
+  // An ordinary variable that exists already is read as a whole.
+  EXPECT_THAT(Calculate("X:=C; X:=REF(X,1); R:X;"), AreValues({kEmpty, 1, 2}));
+  EXPECT_THAT(Calculate("R:C; R:=REF(R,1) OR 0;"), AreValues({0, 0, 0}));
+}
+
+}  // namespace
+}  // namespace tovmir

@@ -1,0 +1,100 @@
+#include "engine/value.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/result.h"
+
+namespace tovmir {
+namespace {
+
+using V = _qxvalue;
+
+uint32_t Holders(const V& text) {
+  return (reinterpret_cast<const SharedText*>(text.ToString()) - 1)->count;
+}
+
+TEST(Value, Compares) {
+  struct Case {
+    V a, b;
+    const char* holds;
+  };
+  const Case kCases[] = {
+      {V(1), V(1.000000001), "== <= >= "},
+      {V(1), V(1.0000001), "!= < <= "},
+      {V(INT32_MAX), V(INT32_MAX - 1), "!= > >= "},
+      {V("AB"), V("ABC"), "!= < <= "},
+      {V("\xD6\xD0"), V("Z"), "!= > >= "},
+      {V("A"), V("A"), "== <= >= "},
+      {V("A"), V(65), "!= "},
+      {V(), V(), "== "},
+      {V(), V(0), "!= "},
+      {V(NAN), V(1), ""},
+  };
+  for (const auto& [a, b, holds] : kCases) {
+    const std::string found = std::string(a == b ? "== " : "") + (a != b ? "!= " : "") +
+                              (a < b ? "< " : "") + (a <= b ? "<= " : "") + (a > b ? "> " : "") +
+                              (a >= b ? ">= " : "");
+    EXPECT_EQ(found, holds) << a.ToDouble() << a.ToString() << " " << b.ToDouble() << b.ToString();
+  }
+}
+
+TEST(Value, ReadsAsAnIntegerAndAsTruth) {
+  struct Case {
+    V value;
+    int integer;
+    bool truth;
+  };
+  const Case kCases[] = {
+      {V(2.9999999999), 3, true}, {V(-2.9999999999), -3, true}, {V(-0.5), 0, true},
+      {V(1e-9), 0, false},        {V(1e10), INT32_MAX, true},   {V(-1e300), INT32_MIN, true},
+      {V(NAN), 0, false},         {V("7"), 0, false},           {V(), 0, false},
+  };
+  for (const Case& row : kCases) {
+    EXPECT_EQ(row.value.ToInt(), row.integer) << row.value.ToDouble();
+    EXPECT_EQ(row.value.ToBool(), row.truth) << row.value.ToDouble();
+  }
+}
+
+TEST(Value, SharesItsText) {
+  V text("shared");
+  V& same = text;
+  text = same;
+  text.SetString(text.ToString());
+  {
+    std::vector<V> copies(3, text);
+    EXPECT_EQ(copies[0].ToString(), text.ToString());
+    copies[1].SetDouble(1);
+    EXPECT_EQ(Holders(text), 3u);
+  }
+  EXPECT_EQ(Holders(text), 1u);
+  EXPECT_STREQ(text.ToString(), "shared");
+  EXPECT_TRUE(V(static_cast<const char*>(nullptr)).IsEmpty());
+}
+
+TEST(Result, CountsTheTextsInANumberSeries) {
+  ValuePool pool;
+  const V text("inside");
+  _qxresult series;
+  series.SetKind(ResultKind::kSeries, Subtype::kNumber);
+  series.Resize(10, pool);
+  series.cells[9] = text;
+
+  _qxresult copy = series;
+  EXPECT_EQ(Holders(text), 3u);
+  copy.Resize(5, pool);
+  EXPECT_EQ(copy.Count(), 10);
+  EXPECT_TRUE(copy.GetAt(-1).IsText() && copy.GetAt(10).IsText() && copy.GetAt(8).IsEmpty());
+
+  const V* cells = series.cells.data();
+  copy.SetNull();
+  series.SetNull();
+  EXPECT_EQ(Holders(text), 1u);
+
+  // The run comes back for a slightly longer series, and empty.
+  const Series recycled(12, pool);
+  EXPECT_EQ(recycled.data(), cells);
+  EXPECT_TRUE(recycled[9].IsEmpty());
+}
+
+}  // namespace
+}  // namespace tovmir
