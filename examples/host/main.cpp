@@ -1,10 +1,15 @@
 // A console stand-in for a charting client: it hands bars and a formula to Tovmir.dll and prints
-// the last values of each output line. Calculate() is the part to copy.
+// the last values of each output line. Library and Calculate() are the parts to copy.
+#include <windows.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <iomanip>
 #include <memory>
+#include <optional>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "bars.h"
@@ -13,7 +18,9 @@
 
 namespace {
 
-constexpr const wchar_t* kUsage = L"usage: tovmir_host [FORMULA] [--bars FILE]";
+constexpr const wchar_t* kUsage =
+    L"usage: tovmir_host [FORMULA | --indicator NAME] [--bars FILE]\n"
+    L"       tovmir_host --list";
 constexpr const wchar_t* kMacd =
     L"DIF:EMA(C,12)-EMA(C,26); DEA:EMA(DIF,9); MACD:2*(DIF-DEA),COLORSTICK;";
 
@@ -22,6 +29,26 @@ constexpr uint16_t kMarket = 1;
 constexpr const char* kCode = "DEMO";
 
 constexpr int kShownBars = 10;
+
+struct Options {
+  const wchar_t* formula = nullptr;
+  const wchar_t* indicator = nullptr;
+  const wchar_t* barsFile = nullptr;
+  bool list = false;
+};
+
+// Once for the process, with the most bars that any chart will have. The system directory comes
+// with the host, and the user directory takes the trader's own work; both lie beside this program.
+struct Library {
+  explicit Library(int maxBars) {
+    wchar_t program[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, program, MAX_PATH - 1);
+    const std::filesystem::path home = std::filesystem::path(program).parent_path();
+    CreateDirectoryW((home / L"user").c_str(), nullptr);
+    Tovmir_Init(maxBars, ToGbk(home / L"system").c_str(), ToGbk(home / L"user").c_str(), 0, 0);
+  }
+  ~Library() { Tovmir_UnInit(); }
+};
 
 // Answers the library's questions. Whatever it does not override answers "no data".
 class DataHost final : public CDataHost {
@@ -86,14 +113,65 @@ void PrintTable(const std::vector<tag_HISDAT>& bars, int firstBar, const _output
   }
 }
 
-void Calculate(const std::string& formula, std::vector<tag_HISDAT> bars) {
-  DataHost host(bars);
+std::string Describe(const tag_INDEXINFO& rec) {
+  std::ostringstream text;
+  text << "    " << std::left << std::setw(12) << rec.name << ' ' << rec.description;
+  for (int i = 0; i < rec.paramCount; ++i) {
+    const tag_INDEXPARAM& param = rec.params[i];
+    text << (i == 0 ? "  " : " ") << param.name << '=';
+    if (param.type == tovmir::kParamText) {
+      text << param.defaultText;
+    } else {
+      text << param.number.defaultValue;
+    }
+  }
+  return text.str();
+}
 
-  // Once for the process, with the most bars that any chart will have.
-  struct Library {
-    explicit Library(int maxBars) { Tovmir_Init(maxBars, ".", ".", 0, 0); }
-    ~Library() { Tovmir_UnInit(); }
-  } const library(host.BarCount());
+void ListGroup(uint16_t type, int group) {
+  const int lastGroup = Tovmir_GetGroupCount(type) - 1;
+  bool isFirst = true;
+  for (int number = 1; number <= Tovmir_GetIndexCount(); ++number) {
+    const tag_INDEXINFO& rec = *Tovmir_GetIndexByNo(number);
+    if (rec.flags & (tovmir::kFlagDeleted | tovmir::kFlagHidden)) continue;
+    // The last group takes the records whose own is not in the list.
+    if (rec.type != type || std::min<int>(rec.groupId, lastGroup) != group) continue;
+    if (std::exchange(isFirst, false)) PrintLine(L"  " + FromGbk(Tovmir_GetGroupName(type, group)));
+    PrintLine(FromGbk(Describe(rec)));
+  }
+}
+
+void ListCatalogue() {
+  constexpr std::pair<uint16_t, const wchar_t*> kTypes[] = {
+      {tovmir::kTypeIndicator, L"技术指标"},
+      {tovmir::kTypeCondition, L"条件选股"},
+      {tovmir::kTypeTradingSystem, L"交易策略"},
+      {tovmir::kTypeColorKLine, L"五彩K线"}};
+  const Library library(0);
+  for (const auto& [type, title] : kTypes) {
+    PrintLine(title);
+    for (int group = 0; group < Tovmir_GetGroupCount(type); ++group) ListGroup(type, group);
+  }
+}
+
+// Gives the number of lines. On a tick, call Tovmir_UpdateCalc1 or Tovmir_UpdateCalc2 instead.
+int CalculateLines(const Options& options, CalcInterface* calc, _outputdata* lines) {
+  if (options.indicator) {
+    const tag_INDEXINFO* rec = Tovmir_GetIndexByName(ToGbk(options.indicator).data());
+    if (!rec) throw UserError{L"no indicator is named " + std::wstring(options.indicator)};
+    if (Tovmir_Calc1(calc, rec->number, lines)) return rec->outputCount;
+  } else {
+    const std::string formula = ToGbk(options.formula ? options.formula : kMacd);
+    int lineCount = 0;
+    if (Tovmir_Calc2(calc, formula.c_str(), lines, &lineCount)) return lineCount;
+  }
+  throw UserError{L"the formula does not compile"};
+}
+
+void Calculate(const Options& options) {
+  std::vector<tag_HISDAT> bars = options.barsFile ? ReadBars(options.barsFile) : GenerateBars();
+  DataHost host(bars);
+  const Library library(host.BarCount());
 
   // Once for each chart.
   const auto deleteCalc = [](CalcInterface* calc) { Tovmir_DeleteCalcObject(calc); };
@@ -102,34 +180,43 @@ void Calculate(const std::string& formula, std::vector<tag_HISDAT> bars) {
   const std::unique_ptr<_outputdata, decltype(destroyLines)> lines(Tovmir_CreateOutObject());
   if (!calc || !lines) throw UserError{L"out of memory"};
 
-  // Whenever the bars change. On a tick, call Tovmir_UpdateCalc2 with the same arguments instead.
+  // Whenever the bars change.
   Tovmir_InputData(calc.get(), kMarket, kCode, 0, tovmir::kPeriodDay,
                    static_cast<CDataHost*>(&host), nullptr, nullptr, bars.data(), host.BarCount(),
                    nullptr);
-  int lineCount = 0;
-  if (!Tovmir_Calc2(calc.get(), formula.c_str(), lines.get(), &lineCount)) {
-    throw UserError{L"the formula does not compile"};
-  }
+  const int lineCount = CalculateLines(options, calc.get(), lines.get());
   PrintTable(bars, host.FirstShown(), lines.get(), lineCount);
+}
+
+std::optional<Options> ParseOptions(int argc, wchar_t** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::wstring_view argument = argv[i];
+    const bool hasSubject = options.formula || options.indicator;
+    if (argument == L"--list" && argc == 2) {
+      options.list = true;
+    } else if (argument == L"--bars" && i + 1 < argc && !options.barsFile) {
+      options.barsFile = argv[++i];
+    } else if (argument == L"--indicator" && i + 1 < argc && !hasSubject) {
+      options.indicator = argv[++i];
+    } else if (!argument.starts_with(L"--") && !hasSubject) {
+      options.formula = argv[i];
+    } else {
+      return std::nullopt;
+    }
+  }
+  return options;
 }
 
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) try {
-  const wchar_t* formula = nullptr;
-  const wchar_t* barsFile = nullptr;
-  for (int i = 1; i < argc; ++i) {
-    const std::wstring_view argument = argv[i];
-    if (argument == L"--bars" && i + 1 < argc && !barsFile) {
-      barsFile = argv[++i];
-    } else if (!argument.starts_with(L"--") && !formula) {
-      formula = argv[i];
-    } else {
-      PrintError(kUsage);
-      return 2;
-    }
+  const std::optional<Options> options = ParseOptions(argc, argv);
+  if (!options) {
+    PrintError(kUsage);
+    return 2;
   }
-  Calculate(ToGbk(formula ? formula : kMacd), barsFile ? ReadBars(barsFile) : GenerateBars());
+  options->list ? ListCatalogue() : Calculate(*options);
   return 0;
 } catch (const UserError& error) {
   PrintError(L"tovmir_host: " + error.message);

@@ -12,10 +12,12 @@ namespace tovmir {
 
 // The bits of Init's `features`.
 enum Feature : uint32_t {
-  kFeatureTrading = 0x01,     // adds the trading-account functions and REMOTETACTICS
-  kFeatureNoFundFlow = 0x02,  // leaves out FLZJ, ZLJZ and ZLJZ2
-  kFeatureNoLegacyFiles = 0x04,
+  kFeatureTrading = 0x01,        // adds the trading-account functions and REMOTETACTICS
+  kFeatureNoFundFlow = 0x02,     // leaves out FLZJ, ZLJZ and ZLJZ2
+  kFeatureNoLegacyFiles = 0x04,  // saves no copies in the older generation's cipher
 };
+
+using HostCallback = unsigned long(TOVMIR_STDCALL*)(unsigned int, unsigned int, long);
 
 }  // namespace tovmir
 
@@ -28,11 +30,30 @@ class CalcInterface {
   virtual ~CalcInterface();
 
   // `nBars` is the most bars that a calculation may have; it only grows. Gives 1 for the call that
-  // loaded the store: the first with both directories, or the first such after UnInit.
+  // loaded the store: the first with both directories, or the first such after UnInit. An indicator
+  // file that cannot be read is reported in a message box, and the loading goes on.
   static int Init(int nBars, const char* sysDir, const char* userDir, int sysEditMode,
                   unsigned long features);
   static void UnInit();
   static unsigned int GetSysVersion();
+
+  // Keeps the pointer. The library makes no call through it.
+  static void SetCallbackFunc(tovmir::HostCallback fn);
+
+  // The catalogue. Its records are numbered from 1 to the count, anew at every loading; a deleted
+  // one keeps its number and has an empty name. They are the library's own, and last until UnInit.
+  // A number or a name that no record has gives null, or -1. The "code" is the name.
+  static int GetIndexCount();
+  static tag_INDEXINFO* GetIndexInfo(int indexNo);
+  static tag_INDEXINFO* GetIndexInfo(char* name);
+  static int GetIndexNo(char* name);
+  static char* GetIndexCode(int indexNo);
+
+  // The groups of an IndexType; `n` counts from 0. A group's id, which a record holds as its
+  // groupId, is `n`, or kOtherGroupId for the last. An `n` outside the list gives -1, or null.
+  static int GetGroupNum(unsigned short type);
+  static int GetGroupID(unsigned short type, int n);
+  static const char* GetGroupName(unsigned short type, int n);
 
   // An array of kMaxOutputs lines, which also remembers the last formula calculated into it. One
   // thread at a time may use it. Null when memory is exhausted.
@@ -47,12 +68,14 @@ class CalcInterface {
 
   // Compiles the formula and computes every bar. `out` and `pOutCount` may be null.
   int Calc(tag_INDEXINFO* rec, _outputdata* out);
+  int Calc(int indexNo, _outputdata* out);
   int Calc(const char* text, _outputdata* out, int* pOutCount);
 
   // As Calc, for a tick: compiles only when the formula, security or period differs from the last
   // call into `out`, and computes only the last bar when nothing else has changed. It does not look
   // for changes in earlier bars: call Calc after those.
   int UpdateCalc(tag_INDEXINFO* rec, _outputdata* out);
+  int UpdateCalc(int indexNo, _outputdata* out);
   int UpdateCalc(const char* text, _outputdata* out, int* pOutCount);
 
   uint16_t m_market = 0;

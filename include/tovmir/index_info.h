@@ -14,6 +14,7 @@ constexpr int kOutputNameSize = 16;
 constexpr int kMaxDividers = 4;
 constexpr int kMaxRefLines = 7;
 constexpr int kMaxReferences = 16;
+constexpr int kOtherGroupId = 99;      // of the last group of every type
 constexpr int kMaxTextLength = 65535;  // a record holds the lengths of its texts in 16 bits
 
 enum IndexType : uint16_t {

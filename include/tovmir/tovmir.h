@@ -10,6 +10,19 @@ int TOVMIR_STDCALL Tovmir_Init(int nBars, const char* sysDir, const char* userDi
                                unsigned long features);
 void TOVMIR_STDCALL Tovmir_UnInit();
 unsigned int TOVMIR_STDCALL Tovmir_GetSysVersion();
+void TOVMIR_STDCALL Tovmir_SetCallbackFunc(tovmir::HostCallback fn);
+
+// The two that give a record are GetIndexInfo.
+int TOVMIR_STDCALL Tovmir_GetIndexCount();
+tag_INDEXINFO* TOVMIR_STDCALL Tovmir_GetIndexByNo(int indexNo);
+tag_INDEXINFO* TOVMIR_STDCALL Tovmir_GetIndexByName(char* name);
+int TOVMIR_STDCALL Tovmir_GetIndexNo(char* name);
+char* TOVMIR_STDCALL Tovmir_GetIndexCode(int indexNo);
+
+// The first is GetGroupNum.
+int TOVMIR_STDCALL Tovmir_GetGroupCount(unsigned short type);
+int TOVMIR_STDCALL Tovmir_GetGroupID(unsigned short type, int n);
+const char* TOVMIR_STDCALL Tovmir_GetGroupName(unsigned short type, int n);
 
 // Null when memory is exhausted.
 CalcInterface* TOVMIR_STDCALL Tovmir_NewCalcObject();
@@ -26,6 +39,10 @@ int TOVMIR_STDCALL Tovmir_InputData(CalcInterface* obj, unsigned short market, c
 // By indicator record.
 int TOVMIR_STDCALL Tovmir_Calc0(CalcInterface* obj, tag_INDEXINFO* rec, _outputdata* out);
 int TOVMIR_STDCALL Tovmir_UpdateCalc0(CalcInterface* obj, tag_INDEXINFO* rec, _outputdata* out);
+
+// By number in the catalogue.
+int TOVMIR_STDCALL Tovmir_Calc1(CalcInterface* obj, int indexNo, _outputdata* out);
+int TOVMIR_STDCALL Tovmir_UpdateCalc1(CalcInterface* obj, int indexNo, _outputdata* out);
 
 // By formula text, in GBK.
 int TOVMIR_STDCALL Tovmir_Calc2(CalcInterface* obj, const char* text, _outputdata* out,

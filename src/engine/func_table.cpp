@@ -499,6 +499,11 @@ void RegisterFunc(const char* name, FuncData data) {
   g_funcDataMap[id] = std::move(data);
 }
 
+void UnregisterFunc(const std::string& name, Id id) {
+  g_funcNameMap.erase(name);
+  g_funcDataMap.erase(id);
+}
+
 Id FindFunction(const std::string& name) { return Find(g_funcNameMap, name); }
 
 Id FindKeyword(const std::string& name) { return Find(g_keywordMap, name); }

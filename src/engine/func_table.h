@@ -59,6 +59,7 @@ void BuildFuncTable(uint32_t features);
 
 // A null name enters a function that no text can call.
 void RegisterFunc(const char* name, FuncData data);
+void UnregisterFunc(const std::string& name, Id id);
 
 // These two give Id::kNone for an unknown name.
 Id FindFunction(const std::string& name);

@@ -374,6 +374,10 @@ enum class Id : uint16_t {
   kAvailSellPosToday = 7228,
   kRemoteTactics = 7229,
 
+  // The store's functions: these, plus the slot
+  kFirstDllFunction = 9000,
+  kFirstCustFunction = 9500,
+
   // Statement keywords
   kIf = 10001,
   kThen = 10002,

@@ -41,6 +41,14 @@ bool CalcByRecord(const CalcInterface& obj, tag_INDEXINFO* rec, CalcMode mode, _
          });
 }
 
+bool CalcByNumber(const CalcInterface& obj, int indexNo, CalcMode mode, _outputdata* out) {
+  return Guarded([&] {
+    const ReadGuard lock(theApp.store.Lock());
+    tag_INDEXINFO* const rec = theApp.store.GetIndexInfo(indexNo);
+    return rec && CalcRecord(*rec, InputOf(obj), mode, out, nullptr);
+  });
+}
+
 bool CalcByText(const CalcInterface& obj, const char* text, CalcMode mode, _outputdata* out,
                 int* outputCount) {
   if (!text) return false;
@@ -73,6 +81,32 @@ void CalcInterface::UnInit() {
 }
 
 unsigned int CalcInterface::GetSysVersion() { return CALC_SYS_VERSION; }
+
+void CalcInterface::SetCallbackFunc(HostCallback fn) { theApp.store.SetCallbackFunc(fn); }
+
+int CalcInterface::GetIndexCount() { return theApp.store.GetIndexCount(); }
+
+tag_INDEXINFO* CalcInterface::GetIndexInfo(int indexNo) {
+  return theApp.store.GetIndexInfo(indexNo);
+}
+
+tag_INDEXINFO* CalcInterface::GetIndexInfo(char* name) {
+  return name ? theApp.store.FindIndexByName(name) : nullptr;
+}
+
+int CalcInterface::GetIndexNo(char* name) { return name ? theApp.store.GetIndexNo(name) : -1; }
+
+char* CalcInterface::GetIndexCode(int indexNo) { return theApp.store.GetIndexCode(indexNo); }
+
+int CalcInterface::GetGroupNum(unsigned short type) { return theApp.store.GetGroupNum(type); }
+
+int CalcInterface::GetGroupID(unsigned short type, int n) {
+  return theApp.store.GetGroupID(type, n);
+}
+
+const char* CalcInterface::GetGroupName(unsigned short type, int n) {
+  return theApp.store.GetGroupName(type, n);
+}
 
 _outputdata* CalcInterface::CreateOutObject() {
   return Guarded([] {
@@ -111,12 +145,20 @@ int CalcInterface::Calc(tag_INDEXINFO* rec, _outputdata* out) {
   return CalcByRecord(*this, rec, CalcMode::kFull, out);
 }
 
+int CalcInterface::Calc(int indexNo, _outputdata* out) {
+  return CalcByNumber(*this, indexNo, CalcMode::kFull, out);
+}
+
 int CalcInterface::Calc(const char* text, _outputdata* out, int* pOutCount) {
   return CalcByText(*this, text, CalcMode::kFull, out, pOutCount);
 }
 
 int CalcInterface::UpdateCalc(tag_INDEXINFO* rec, _outputdata* out) {
   return CalcByRecord(*this, rec, CalcMode::kUpdate, out);
+}
+
+int CalcInterface::UpdateCalc(int indexNo, _outputdata* out) {
+  return CalcByNumber(*this, indexNo, CalcMode::kUpdate, out);
 }
 
 int CalcInterface::UpdateCalc(const char* text, _outputdata* out, int* pOutCount) {

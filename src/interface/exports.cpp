@@ -12,6 +12,38 @@ void TOVMIR_STDCALL Tovmir_UnInit() { CalcInterface::UnInit(); }
 
 unsigned int TOVMIR_STDCALL Tovmir_GetSysVersion() { return CalcInterface::GetSysVersion(); }
 
+void TOVMIR_STDCALL Tovmir_SetCallbackFunc(tovmir::HostCallback fn) {
+  CalcInterface::SetCallbackFunc(fn);
+}
+
+int TOVMIR_STDCALL Tovmir_GetIndexCount() { return CalcInterface::GetIndexCount(); }
+
+tag_INDEXINFO* TOVMIR_STDCALL Tovmir_GetIndexByNo(int indexNo) {
+  return CalcInterface::GetIndexInfo(indexNo);
+}
+
+tag_INDEXINFO* TOVMIR_STDCALL Tovmir_GetIndexByName(char* name) {
+  return CalcInterface::GetIndexInfo(name);
+}
+
+int TOVMIR_STDCALL Tovmir_GetIndexNo(char* name) { return CalcInterface::GetIndexNo(name); }
+
+char* TOVMIR_STDCALL Tovmir_GetIndexCode(int indexNo) {
+  return CalcInterface::GetIndexCode(indexNo);
+}
+
+int TOVMIR_STDCALL Tovmir_GetGroupCount(unsigned short type) {
+  return CalcInterface::GetGroupNum(type);
+}
+
+int TOVMIR_STDCALL Tovmir_GetGroupID(unsigned short type, int n) {
+  return CalcInterface::GetGroupID(type, n);
+}
+
+const char* TOVMIR_STDCALL Tovmir_GetGroupName(unsigned short type, int n) {
+  return CalcInterface::GetGroupName(type, n);
+}
+
 CalcInterface* TOVMIR_STDCALL Tovmir_NewCalcObject() { return new (std::nothrow) CalcInterface; }
 
 void TOVMIR_STDCALL Tovmir_DeleteCalcObject(CalcInterface* obj) { delete obj; }
@@ -36,6 +68,14 @@ int TOVMIR_STDCALL Tovmir_Calc0(CalcInterface* obj, tag_INDEXINFO* rec, _outputd
 
 int TOVMIR_STDCALL Tovmir_UpdateCalc0(CalcInterface* obj, tag_INDEXINFO* rec, _outputdata* out) {
   return obj && obj->UpdateCalc(rec, out);
+}
+
+int TOVMIR_STDCALL Tovmir_Calc1(CalcInterface* obj, int indexNo, _outputdata* out) {
+  return obj && obj->Calc(indexNo, out);
+}
+
+int TOVMIR_STDCALL Tovmir_UpdateCalc1(CalcInterface* obj, int indexNo, _outputdata* out) {
+  return obj && obj->UpdateCalc(indexNo, out);
 }
 
 int TOVMIR_STDCALL Tovmir_Calc2(CalcInterface* obj, const char* text, _outputdata* out,

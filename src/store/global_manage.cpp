@@ -30,11 +30,27 @@ bool QXGlobalManage::Init(const char* sysDir, const char* userDir, bool sysEditM
   m_sysDir = Directory(sysDir);
   m_userDir = Directory(userDir);
   m_hostDir = HostDirectory();
+  m_keeper.Reset();
+
+  LoadGroupNames();
   BuildFuncTable(features);
+  LoadFuncDesc();
+  m_remoteClient = OpenModule(PathIn(m_hostDir, "ClientPlugin.dll"));
+  // The plug-in functions first, since a user function may call one.
+  LoadDllFunctions();
+  LoadCustFunctions();
+  LoadAllIndex();
   m_initialized = true;
   return true;
 }
 
-void QXGlobalManage::Release() { m_initialized = false; }
+void QXGlobalManage::Release() {
+  FreeAllIndex();
+  ClearParaSets();
+  m_custFunctions.clear();
+  m_dllFunctions.clear();
+  m_remoteClient.reset();
+  m_initialized = false;
+}
 
 }  // namespace tovmir

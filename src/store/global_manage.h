@@ -2,16 +2,30 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "engine/read_write_lock.h"
+#include "store/added_function.h"
+#include "store/catalogue.h"
+#include "store/file_keeper.h"
+#include "tovmir/calc_interface.h"
 
 namespace tovmir {
 
-// Its operations take no lock themselves: a calculation holds Lock() for reading from start to end,
-// and whoever changes the store holds it for writing. Init and Release run while nothing else does.
-class QXGlobalManage {
+struct IndexFile;
+
+// Its operations do not take Lock() themselves: a calculation holds it for reading from start to
+// end, and whoever changes the store holds it for writing. Init and Release run while nothing else
+// does.
+//
+// A saver says whether every file was written; one that was not is as it was before. Savers run one
+// at a time, while nobody changes the store, and fail while it is not loaded.
+class QXGlobalManage : public Catalogue {
  public:
+  // Lifetime and settings (global_manage.cpp)
+
   // True for the call that loaded the store. When it is loaded already, or a directory is null,
   // nothing changes.
   bool Init(const char* sysDir, const char* userDir, bool sysEditMode, uint32_t features);
@@ -26,8 +40,54 @@ class QXGlobalManage {
 
   bool SysEditMode() const { return m_sysEditMode; }
   uint32_t Features() const { return m_features; }
+  void SetCallbackFunc(HostCallback callback) { m_callback = callback; }
+
+  // Groups (groups.cpp). A type that has none gives 0, null and -1, as an index outside does.
+
+  int GetGroupNum(uint16_t type) const;
+  const char* GetGroupName(uint16_t type, int index) const;
+  int GetGroupID(uint16_t type, int index) const;
+
+  // Indicators and parameter values (index_saver.cpp). These tell the user of a failure in a
+  // message box, so release the lock first. System files are saved in system-edit mode only.
+
+  [[nodiscard]] bool SaveAll();
+  [[nodiscard]] bool SaveIndexFiles();
+  [[nodiscard]] bool SaveUserParams();
+
+  // User functions (cust_functions.cpp) and plug-in functions (dll_functions.cpp). Adding replaces
+  // the function of the same name; it refuses an invalid record, and a new function when all slots
+  // are taken. Deleting also saves.
+
+  const std::vector<CustFunction>& CustFunctions() const { return m_custFunctions; }
+  [[nodiscard]] bool AddCustFunction(const qxcustfuncinfo& info, std::string body);
+  [[nodiscard]] bool DeleteCustFunction(std::string_view name);
+  [[nodiscard]] bool SaveCustFunctions();
+
+  const std::vector<DllFunction>& DllFunctions() const { return m_dllFunctions; }
+  std::string DllFolder(bool isSystem) const;
+  // Also refuses a function that the module does not export.
+  [[nodiscard]] bool AddDllFunction(const tag_DllFuncInfo& info, Module module);
+  [[nodiscard]] bool DeleteDllFunction(std::string_view module, std::string_view function);
+  [[nodiscard]] bool SaveDllFuncDescs();
+
+  // Descriptions (func_desc.cpp)
+
+  [[nodiscard]] bool SaveFuncDesc();
 
  private:
+  // The steps of Init. A loader gives false when it found nothing to load, or had to break off.
+  void LoadGroupNames();
+  bool LoadFuncDesc();
+  void LoadDllFunctions();
+  void LoadDllFuncDesc(bool isSystem, const std::string& name);
+  bool LoadCustFunctions();
+  bool LoadAllIndex();  // index_loader.cpp
+
+  bool SavesOldFiles() const { return !(m_features & kFeatureNoLegacyFiles); }
+  bool SaveIndexFile(const IndexFile& file);
+  bool SaveDllFuncDesc(DllFunction& entry);
+
   CReadWriteLock m_lock;
   std::string m_sysDir;
   std::string m_userDir;
@@ -35,6 +95,13 @@ class QXGlobalManage {
   bool m_sysEditMode = false;
   uint32_t m_features = 0;
   bool m_initialized = false;
+  HostCallback m_callback = nullptr;  // the library makes no call through it
+
+  FileKeeper m_keeper;
+  std::map<uint16_t, std::vector<std::string>> m_groupNames;  // by type; they outlast Release
+  Module m_remoteClient;  // the library behind REMOTETACTICS, if the host has it
+  std::vector<DllFunction> m_dllFunctions;
+  std::vector<CustFunction> m_custFunctions;
 };
 
 }  // namespace tovmir

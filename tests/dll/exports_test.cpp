@@ -1,43 +1,14 @@
-// The real DLL, loaded by name and called through its decorated exports.
-#include <gmock/gmock.h>
-#include <windows.h>
+// Calculating through the real DLL.
+#include "dll/dll_fixture.h"
 
-#include <cstring>
-
-#include "tovmir/tovmir.h"
-
+namespace tovmir {
 namespace {
-
-// Reads as a host without our headers would.
-template <class T>
-T At(const void* base, size_t offset) {
-  T value;
-  std::memcpy(&value, static_cast<const char*>(base) + offset, sizeof value);
-  return value;
-}
-
-class DllTest : public testing::Test {
- protected:
-  ~DllTest() override { FreeLibrary(m_dll); }
-
-  // Every argument of an export is one stack word.
-  template <class Result = int, class... Args>
-  Result Call(const char* name, Args... args) {
-    const std::string decorated =
-        "_Tovmir_" + std::string(name) + '@' + std::to_string(4 * sizeof...(args));
-    void* const address = reinterpret_cast<void*>(GetProcAddress(m_dll, decorated.c_str()));
-    if (!address) throw std::runtime_error("not exported: " + decorated);
-    return reinterpret_cast<Result(__stdcall*)(Args...)>(address)(args...);
-  }
-
-  const HMODULE m_dll = LoadLibraryW(L"Tovmir.dll");
-};
 
 TEST_F(DllTest, CalculatesATextAndUpdatesIt) {
   EXPECT_EQ(Call("GetSysVersion"), 201);
   EXPECT_EQ(Call("Init", 100, ".", nullptr, 0, 0), 0);
-  ASSERT_EQ(Call("Init", 0, ".", ".", 0, 0), 1);
-  EXPECT_EQ(Call("Init", 0, ".", ".", 0, 0), 0);
+  ASSERT_EQ(Init(0), 1);
+  EXPECT_EQ(Init(0), 0);
   void* calc = Call<void*>("NewCalcObject");
   void* out = Call<void*>("CreateOutObject");
   EXPECT_EQ(At<uint16_t>(calc, 36), 7);
@@ -72,7 +43,7 @@ TEST_F(DllTest, CalculatesATextAndUpdatesIt) {
   EXPECT_EQ(out, nullptr);
   Call<void>("DeleteCalcObject", calc);
   Call<void>("UnInit");
-  EXPECT_EQ(Call("Init", 10, ".", ".", 0, 0), 1);
+  EXPECT_EQ(Init(10), 1);
 }
 
 int __stdcall ServeBars(void* host, int, const char*, int, int, tag_HISDAT* bars, int* count, void*,
@@ -101,7 +72,7 @@ TEST_F(DllTest, CalculatesARecordOnTheHostsBars) {
   std::strcpy(rec.params[0].name, "N");
   rec.params[0].number.defaultValue = 3;
 
-  ASSERT_EQ(Call("Init", 100, ".", ".", 0, 0), 1);
+  ASSERT_EQ(Init(100), 1);
   void* calc = Call<void*>("NewCalcObject");
   auto* out = Call<_outputdata*>("CreateOutObject");
   Call("InputData", calc, 1, "600000", 0, 7, &host, nullptr, nullptr, nullptr, 0, nullptr);
@@ -120,6 +91,8 @@ TEST_F(DllTest, ANullObjectGivesZero) {
             0);
   EXPECT_EQ(Call("Calc0", nullptr, &rec, nullptr), 0);
   EXPECT_EQ(Call("UpdateCalc0", nullptr, &rec, nullptr), 0);
+  EXPECT_EQ(Call("Calc1", nullptr, 1, nullptr), 0);
+  EXPECT_EQ(Call("UpdateCalc1", nullptr, 1, nullptr), 0);
   EXPECT_EQ(Call("Calc2", nullptr, "C", nullptr, nullptr), 0);
   EXPECT_EQ(Call("UpdateCalc2", nullptr, "C", nullptr, nullptr), 0);
   Call<void>("DeleteCalcObject", nullptr);
@@ -127,7 +100,7 @@ TEST_F(DllTest, ANullObjectGivesZero) {
 
 TEST_F(DllTest, NoExceptionReachesTheHost) {
   // A buffer of this many bars does not fit the address space.
-  ASSERT_EQ(Call("Init", 50'000'000, ".", ".", 0, 0), 1);
+  ASSERT_EQ(Init(50'000'000), 1);
   void* calc = Call<void*>("NewCalcObject");
   EXPECT_EQ(Call("Calc2", calc, "C", nullptr, nullptr), 0);
   Call<void>("DeleteCalcObject", calc);
@@ -141,7 +114,8 @@ TEST_F(DllTest, NeedsOnlyWindowsOwnLibraries) {
       base + headers.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress);
   std::vector<std::string> libraries;
   for (; import->Name; ++import) libraries.push_back(base + import->Name);
-  EXPECT_THAT(libraries, testing::UnorderedElementsAre("KERNEL32.dll", "msvcrt.dll"));
+  EXPECT_THAT(libraries, testing::UnorderedElementsAre("KERNEL32.dll", "USER32.dll", "msvcrt.dll"));
 }
 
 }  // namespace
+}  // namespace tovmir

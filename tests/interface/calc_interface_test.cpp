@@ -1,7 +1,9 @@
 #include <thread>
 
+#include "interface/application.h"
 #include "support/chart.h"
 #include "support/fake_host.h"
+#include "support/stored_bytes.h"
 
 namespace tovmir {
 namespace {
@@ -30,6 +32,32 @@ TEST_F(CalcInterfaceTest, RefusesWhatItCannotCalculate) {
 
   chart.bars = MakeBars(Values(kTestCapacity, 1));
   EXPECT_TRUE(chart.Calc("O" + std::string(65534, ' ')));
+}
+
+TEST_F(CalcInterfaceTest, CalculatesByNumberWithTheValuesOfThePeriod) {
+  m_disk.files[".\\UsrIndex2.ids"] = Aes(StoredFile("QXINXUSR02", {StoredIndex{"A"}.Bytes()}));
+  m_disk.files[".\\UsrParam.prm"] = StoredSet("A", 0, 5);
+  CalcInterface::UnInit();
+  ASSERT_TRUE(CalcInterface::Init(kTestCapacity, ".", ".", 0, 0));
+
+  Chart chart;
+  ASSERT_TRUE(chart.Input().Calc(1, chart.out));
+  EXPECT_THAT(chart.Line(), AreValues({5, 10, 15}));
+  chart.bars[0].close = chart.bars[2].close = 4;
+  ASSERT_TRUE(chart.Input().UpdateCalc(1, chart.out));
+  EXPECT_THAT(chart.Line(), AreValues({5, 10, 20}));
+  chart.period = kPeriodWeek;
+  ASSERT_TRUE(chart.Input().UpdateCalc(1, chart.out));
+  EXPECT_THAT(chart.Line(), AreValues({8, 4, 8}));
+
+  theApp.store.DeleteIndex(1);
+  for (const int number : {0, 1, 2}) {
+    EXPECT_FALSE(chart.Input().Calc(number, chart.out));
+    EXPECT_FALSE(chart.Input().UpdateCalc(number, chart.out));
+  }
+  EXPECT_EQ(CalcInterface::GetIndexCount(), 1);
+  CalcInterface::UnInit();
+  EXPECT_EQ(CalcInterface::GetIndexCount(), 0);
 }
 
 TEST_F(CalcInterfaceTest, AFirstUpdateCompilesWhateverItsArguments) {

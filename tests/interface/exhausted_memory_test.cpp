@@ -3,6 +3,7 @@
 
 #include "interface/application.h"
 #include "support/chart.h"
+#include "support/stored_bytes.h"
 
 namespace {
 
@@ -63,6 +64,26 @@ TEST_F(ExhaustedMemoryTest, GivesZeroOrTheRightValuesAndRecovers) {
     }
     EXPECT_GT(failures, 10);
   }
+}
+
+TEST_F(ExhaustedMemoryTest, ASaveAfterALoadThatBrokeOffLosesNothing) {
+  const std::string file = Aes(StoredFile("QXINXUSR02", {StoredIndex{"A"}.Bytes()}));
+  int partialLoads = 0;
+  for (long allowance = 0; allowance == 0 || g_refused; ++allowance) {
+    m_disk.files = {{".\\UsrIndex2.ids", file}};
+    CalcInterface::UnInit();
+    g_refused = false;
+    g_allowance = allowance;
+    const bool loaded = CalcInterface::Init(0, ".", ".", 0, 0);
+    g_allowance = -1;
+
+    ASSERT_EQ(theApp.store.SaveAll(), loaded);
+    if (loaded && CalcInterface::GetIndexCount() == 0) {
+      ++partialLoads;
+      ASSERT_EQ(m_disk.files[".\\UsrIndex2.ids.bak1"], file) << allowance;
+    }
+  }
+  EXPECT_GT(partialLoads, 0);
 }
 
 TEST_F(ExhaustedMemoryTest, GivesNoOutputArray) {

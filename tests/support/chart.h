@@ -10,6 +10,7 @@
 #include "engine/formular.h"
 #include "platform/platform.h"
 #include "store/owned_record.h"
+#include "support/fake_disk.h"
 #include "tovmir/calc_interface.h"
 
 namespace tovmir {
@@ -35,11 +36,14 @@ std::vector<tag_HISDAT> MakeBars(const Values& closes, int firstDay = 1);
 std::unique_ptr<OwnedRecord> MakeRecord(const std::string& formula,
                                         IndexType type = kTypeIndicator);
 
-// Runs each test between Init and UnInit.
+// Runs each test between Init and UnInit, on an empty disk.
 class LibraryTest : public testing::Test {
  protected:
   LibraryTest() { CalcInterface::Init(kTestCapacity, ".", ".", 0, 0); }
   ~LibraryTest() override { CalcInterface::UnInit(); }
+
+  FakeDisk m_disk;
+  MessageLog m_messages;
 };
 
 class Chart {

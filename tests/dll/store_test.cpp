@@ -1,0 +1,124 @@
+// The real DLL on real files.
+#include "dll/dll_fixture.h"
+#include "store/global_manage.h"
+#include "support/chart.h"
+
+namespace tovmir {
+namespace {
+
+using testing::ElementsAre;
+
+std::string PlugIn() { return ContentOf(HostDirectory() + "\\..\\tests\\user\\Dll\\MyLib.dll"); }
+
+// Closes every message box of this thread as it comes up, and notes what it showed.
+class BoxCloser {
+ public:
+  BoxCloser() { s_boxes.clear(); }
+  ~BoxCloser() { UnhookWindowsHookEx(m_hook); }
+
+  const std::vector<std::wstring>& Boxes() const { return s_boxes; }
+
+ private:
+  static std::wstring TextOf(HWND window) {
+    wchar_t text[200];
+    return {text, static_cast<size_t>(GetWindowTextW(window, text, std::size(text)))};
+  }
+
+  static LRESULT CALLBACK AfterMessage(int code, WPARAM wParam, LPARAM lParam) {
+    constexpr int kTextControl = 0xFFFF;
+    const auto& sent = *reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+    if (code == HC_ACTION && sent.message == WM_INITDIALOG) {
+      s_boxes.push_back(TextOf(sent.hwnd) + L": " + TextOf(GetDlgItem(sent.hwnd, kTextControl)));
+      PostMessageW(sent.hwnd, WM_COMMAND, IDOK, 0);
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+  }
+
+  static inline std::vector<std::wstring> s_boxes;
+  const HHOOK m_hook =
+      SetWindowsHookExW(WH_CALLWNDPROCRET, AfterMessage, nullptr, GetCurrentThreadId());
+};
+
+// Only the dialogs save, so this program's own copy of the store does it between the two loadings.
+TEST_F(DllTest, LoadsEveryKindOfFileBeforeAndAfterASave) {
+  const std::string name = WideToGbk(L"均线");
+  m_sys.Write("QxIndex.ini", WideToGbk(L"[Config]\r\njiaoyi=日内,波段\r\n"));
+  m_sys.Write("QxJsIndex2.ids", Aes(StoredFile("QXINXSYS02", {StoredIndex{"JS", "C", 1}.Bytes()})));
+  m_sys.Write("QxTjIndex.ids",
+              Des(StoredFile("QXINXSYS01", {StoredIndex{"TJ", "C", 1, 2}.Bytes(1)})));
+  g_files->Remove(m_sys.Path("QxTjIndex2.ids"));
+  m_sys.Write("CalcFunc.des", Des(StoredFile("FUNCDESC01", {StoredDescription("MA", 8, "text")})));
+  m_user.Write("UsrIndex.ids", StoredFile("", {StoredIndex{name}.Bytes(0)}));
+  m_user.Write("UsrParam.prm", StoredSet(name, 0, 5));
+  m_user.Write("CustFunction.qxf",
+               Des(StoredFile("CUSTFUNC01", {StoredCustFunction("F", "RETURN X;")})));
+  ASSERT_TRUE(g_files->MakeFolder(m_user.Path("Dll")));
+  m_user.Write("Dll\\" + name + ".dll", PlugIn());
+  m_user.Write("Dll\\" + name + "@Half.des", Des(StoredDllFunction(name, "Half", false)));
+
+  const BoxCloser closer;
+  for (int start = 0; start < 2; ++start) {
+    ASSERT_EQ(Init(10), 1);
+    EXPECT_EQ(Call("GetIndexCount"), 3);
+    EXPECT_EQ(Call("GetIndexNo", name.c_str()), 3);
+    EXPECT_EQ(Call("GetIndexNo", nullptr), -1);
+    EXPECT_STREQ(Call<char*>("GetIndexCode", 2), "TJ");
+    const void* rec = Call<void*>("GetIndexByNo", 3);
+    ASSERT_EQ(Call<void*>("GetIndexByName", name.c_str()), rec);
+    EXPECT_EQ(Call<void*>("GetIndexByName", nullptr), nullptr);
+    EXPECT_STREQ(At<char*>(rec, 1305), "R:C*N;");
+    EXPECT_EQ(Call("GetGroupCount", 4), 3);
+    EXPECT_EQ(Call("GetGroupID", 4, 2), 99);
+    EXPECT_EQ(GbkToWide(Call<char*>("GetGroupName", 4, 1)), L"波段");
+    Call<void>("SetCallbackFunc", nullptr);
+
+    void* calc = Call<void*>("NewCalcObject");
+    auto* out = Call<_outputdata*>("CreateOutObject");
+    std::vector<tag_HISDAT> bars = MakeBars({3});
+    Call("InputData", calc, 1, "600000", 0, 7, nullptr, nullptr, nullptr, bars.data(), 1, nullptr);
+    ASSERT_EQ(Call("Calc1", calc, 3, out), 1);
+    EXPECT_EQ(out->values[0].ToDouble(), 15);
+    bars[0].close = 4;
+    ASSERT_EQ(Call("UpdateCalc1", calc, 3, out), 1);
+    EXPECT_EQ(out->values[0].ToDouble(), 20);
+    const std::string callsBoth = "\"CUSTOMED@F\"(1,C)+\"" + name + "@Half\"(1,C)";
+    EXPECT_EQ(Call("Calc2", calc, callsBoth.c_str(), out, nullptr), 1);
+    Call("DestroyOutObject", &out);
+    Call<void>("DeleteCalcObject", calc);
+    EXPECT_NE(GetModuleHandleW(L"均线.dll"), nullptr);
+    Call<void>("UnInit");
+    EXPECT_EQ(GetModuleHandleW(L"均线.dll"), nullptr);
+
+    QXGlobalManage store;
+    ASSERT_TRUE(store.Init(m_sys.Path().c_str(), m_user.Path().c_str(), true, 0));
+    EXPECT_TRUE(store.SaveAll() && store.SaveCustFunctions() && store.SaveDllFuncDescs() &&
+                store.SaveFuncDesc());
+  }
+  EXPECT_THAT(closer.Boxes(), ElementsAre());
+  EXPECT_THAT(g_files->List(m_user.Path()),
+              testing::UnorderedElementsAre("UsrIndex.ids", "UsrIndex2.ids", "UsrParam.prm",
+                                            "CustFunction.qxf"));
+}
+
+TEST_F(DllTest, TellsTheUserOfAFileThatItCannotRead) {
+  g_files->Remove(m_sys.Path("QxJyIndex2.ids"));
+  const auto heldByAnother = g_files->Create(m_user.Path("UsrIndex2.ids"));
+
+  const BoxCloser closer;
+  EXPECT_EQ(Init(10), 1);
+  EXPECT_THAT(closer.Boxes(),
+              ElementsAre(L"警告: 系统指标文件 QxJyIndex.ids 读取失败！",
+                          L"错误: 读取系统指标 UsrIndex.ids 文件时出现错误：无法读取文件！"));
+}
+
+TEST_F(DllTest, HoldsTheRemoteClientBetweenInitAndUnInit) {
+  const TempFile client(PathIn(HostDirectory(), "ClientPlugin.dll"));
+  ASSERT_TRUE(WriteFileContent(client.Path(), [](OutputFile& out) { return out.Write(PlugIn()); }));
+  ASSERT_EQ(Init(10), 1);
+  EXPECT_NE(GetModuleHandleW(L"ClientPlugin.dll"), nullptr);
+  Call<void>("UnInit");
+  EXPECT_EQ(GetModuleHandleW(L"ClientPlugin.dll"), nullptr);
+}
+
+}  // namespace
+}  // namespace tovmir
