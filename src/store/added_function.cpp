@@ -1,5 +1,7 @@
 #include "store/added_function.h"
 
+#include <span>
+
 #include "engine/text.h"
 #include "store/func_desc.h"
 
@@ -47,6 +49,8 @@ void Remove(const Identity& identity) {
 }
 
 }  // namespace
+
+bool IsSameName(std::string_view a, std::string_view b) { return UpperCase(a) == UpperCase(b); }
 
 void Register(const qxcustfuncinfo& info, size_t slot) {
   Enter(IdentityOf(info, slot), info, {info.paramTypes, info.paramCount}, kCategoryCustFunction);

@@ -3,8 +3,9 @@
 #pragma once
 
 #include <memory>
-#include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/formular.h"
 #include "platform/platform.h"
@@ -74,5 +75,23 @@ void Register(const qxcustfuncinfo& info, size_t slot);
 void Register(const tag_DllFuncInfo& info, size_t slot);
 void Unregister(const qxcustfuncinfo& info, size_t slot);
 void Unregister(const tag_DllFuncInfo& info, size_t slot);
+
+// Neither a formula nor Windows tells names apart by their case.
+bool IsSameName(std::string_view a, std::string_view b);
+
+// Puts a function in place of the one in `slot`, or behind the last when `slot` is their number,
+// and registers it. Null when all slots are taken.
+template <class Function>
+Function* PutInSlot(std::vector<Function>& slots, size_t slot, Function entry) {
+  if (slot == kMaxAddedFunctions) return nullptr;
+  if (slot == slots.size()) {
+    slots.push_back(std::move(entry));
+  } else {
+    Unregister(slots[slot].info, slot);
+    slots[slot] = std::move(entry);
+  }
+  Register(slots[slot].info, slot);
+  return &slots[slot];
+}
 
 }  // namespace tovmir

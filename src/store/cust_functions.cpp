@@ -2,7 +2,6 @@
 #include <algorithm>
 
 #include "engine/statement_parser.h"
-#include "engine/text.h"
 #include "store/global_manage.h"
 #include "store/validation.h"
 
@@ -13,10 +12,10 @@ constexpr const char* kFileName = "CustFunction.qxf";
 constexpr const char* kTempName = "CustFunction.tmp";
 constexpr std::string_view kMagic = "CUSTFUNC01";
 
-// The number of slots when none has the name. A formula cannot tell names apart by their case.
+// The number of slots when none has the name.
 size_t FindSlot(const std::vector<CustFunction>& slots, std::string_view name) {
-  const auto hasName = [upper = UpperCase(name)](const CustFunction& slot) {
-    return !slot.IsDeleted() && UpperCase(slot.info.name) == upper;
+  const auto hasName = [name](const CustFunction& slot) {
+    return !slot.IsDeleted() && IsSameName(slot.info.name, name);
   };
   return std::ranges::find_if(slots, hasName) - slots.begin();
 }
@@ -25,17 +24,7 @@ size_t FindSlot(const std::vector<CustFunction>& slots, std::string_view name) {
 CustFunction* Enter(std::vector<CustFunction>& slots, const qxcustfuncinfo& info,
                     std::string body) {
   if (!IsValid(info)) return nullptr;
-  CustFunction entry = {info, std::move(body), nullptr, nullptr};
-  const size_t slot = FindSlot(slots, info.name);
-  if (slot == kMaxAddedFunctions) return nullptr;
-  if (slot == slots.size()) {
-    slots.push_back(std::move(entry));
-  } else {
-    Unregister(slots[slot].info, slot);
-    slots[slot] = std::move(entry);
-  }
-  Register(slots[slot].info, slot);
-  return &slots[slot];
+  return PutInSlot(slots, FindSlot(slots, info.name), {info, std::move(body), nullptr, nullptr});
 }
 
 void Compile(CustFunction& entry) {

@@ -12,9 +12,6 @@ constexpr const char* kTempName = "dlldes.tmp";
 
 std::string_view MagicOf(bool isSystem) { return isSystem ? "DLLFUNC001" : "USRFUNC001"; }
 
-// Neither a formula nor Windows tells names apart by their case.
-bool IsSameName(std::string_view a, std::string_view b) { return UpperCase(a) == UpperCase(b); }
-
 // The number of slots when none has the names.
 size_t FindSlot(const std::vector<DllFunction>& slots, std::string_view module,
                 std::string_view function) {
@@ -30,25 +27,14 @@ size_t FindSlot(const std::vector<DllFunction>& slots, std::string_view module,
 DllFunction* Enter(std::vector<DllFunction>& slots, const tag_DllFuncInfo& info, Module module) {
   void* const address = IsValid(info) && module ? FindExport(module, info.function) : nullptr;
   if (!address) return nullptr;
-  DllFunction entry = {info, std::move(module), address, ""};
   const size_t slot = FindSlot(slots, info.module, info.function);
-  if (slot == kMaxAddedFunctions) return nullptr;
-  if (slot == slots.size()) {
-    slots.push_back(std::move(entry));
-  } else {
-    Unregister(slots[slot].info, slot);
-    entry.file = slots[slot].file;
-    slots[slot] = std::move(entry);
-  }
-  Register(slots[slot].info, slot);
-  return &slots[slot];
+  const std::string file = slot < slots.size() ? slots[slot].file : "";
+  return PutInSlot(slots, slot, {info, std::move(module), address, file});
 }
 
 }  // namespace
 
-std::string QXGlobalManage::DllFolder(bool isSystem) const {
-  return PathIn(isSystem ? m_sysDir : m_userDir, "Dll");
-}
+std::string QXGlobalManage::DllFolder(bool isSystem) const { return PathIn(Dir(isSystem), "Dll"); }
 
 bool QXGlobalManage::AddDllFunction(const tag_DllFuncInfo& info, Module module) {
   return Enter(m_dllFunctions, info, std::move(module));

@@ -36,6 +36,7 @@ class QXGlobalManage : public Catalogue {
   // In GBK, without a closing backslash.
   const std::string& SysDir() const { return m_sysDir; }
   const std::string& UserDir() const { return m_userDir; }
+  const std::string& Dir(bool isSystem) const { return isSystem ? m_sysDir : m_userDir; }
   const std::string& HostDir() const { return m_hostDir; }
 
   bool SysEditMode() const { return m_sysEditMode; }

@@ -82,7 +82,7 @@ class IndexLoader {
 
  private:
   std::string PathOf(const IndexFile& file, const char* name) const {
-    return PathIn(file.isSystem ? m_store.SysDir() : m_store.UserDir(), name);
+    return PathIn(m_store.Dir(file.isSystem), name);
   }
 
   // Says whether the file was read whole.

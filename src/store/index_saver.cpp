@@ -76,7 +76,7 @@ bool QXGlobalManage::SaveIndexFile(const IndexFile& file) {
     // It is gone before a message waits for the user.
     const TempFile plain(PathIn(m_sysDir, file.tempName));
     const auto encipher = [&](const FileCipher& cipher, const char* name) {
-      const std::string path = PathIn(file.isSystem ? m_sysDir : m_userDir, name);
+      const std::string path = PathIn(Dir(file.isSystem), name);
       if (m_keeper.Encipher(cipher, plain, path) || fault) return;
       fault = &messages.cannotEncipher;
       faultyName = name;
