@@ -5,12 +5,26 @@
 #include "tovmir/index_info.h"
 
 struct tag_BONDINFO;
-struct tag_CAPITALINFO;
 struct tag_DYNAINFO;
 struct tag_FINANCEINFO;
 struct tag_FLZJDATA;
 struct tag_MARKETINFO;
 struct tag_MARKETTIME;
+
+#pragma pack(push, 1)
+
+// One share-capital record of the host. Like every record that CDataHost::AlignData matches, it
+// begins with the date and time of a tag_HISDAT, up to and including its `index`. The library reads
+// nothing else but the tradable shares.
+struct tag_CAPITALINFO {
+  uint8_t reserved[31];
+  uint32_t tradableShares;  // 0: not given
+};
+
+#pragma pack(pop)
+
+TOVMIR_PIN_SIZE(tag_CAPITALINFO, 35);
+TOVMIR_PIN_OFFSET(tag_CAPITALINFO, tradableShares, 31);
 
 namespace tovmir {
 

@@ -6,34 +6,19 @@
 namespace tovmir {
 namespace {
 
-double Sum(Elements x, int first, int last) {
-  double sum = 0;
-  for (int bar = first; bar <= last; ++bar) sum += x[bar].ToDouble();
-  return sum;
-}
-
 // MA with one length for all bars has a value once its window is full.
 void SlidingMean(const SeriesCall& call, int length) {
   const Elements x = call.Arg(0);
   if (!call.IsFull()) {
     const int start = WindowStart(call.Bar(), length);
     if (start < 0 || x[start].IsEmpty()) return;
-    return call[call.Bar()].SetDouble(Sum(x, start, call.Bar()) / length);
+    return call[call.Bar()].SetDouble(SumOf(x, start, call.Bar()) / length);
   }
 
   const int first = call.FirstBar(0);
   if (length > call.BarCount() - first) return;
-  double sum = Sum(x, first, first + length - 2);
-  for (const int bar : call.BarsFrom(first + length - 1)) {
-    const int start = WindowStart(bar, length);
-    sum += x[bar].ToDouble();
-    // An infinity cannot be subtracted out again when it leaves the window.
-    if (!std::isfinite(sum)) [[unlikely]] {
-      sum = Sum(x, start, bar);
-    }
-    call[bar].SetDouble(sum / length);
-    sum -= x[start].ToDouble();
-  }
+  SlideSums(x, first, length, call.Bars(),
+            [&call, length](int bar, double sum) { call[bar].SetDouble(sum / length); });
 }
 
 // MA with a length for each bar averages the bars there are.
@@ -46,7 +31,7 @@ void MeanOfEachWindow(const SeriesCall& call) {
     if (length < 1) continue;
     int start = std::max(WindowStart(bar, length), first);
     while (!call.IsFull() && start <= bar && x[start].IsEmpty()) ++start;
-    if (start <= bar) call[bar].SetDouble(Sum(x, start, bar) / (bar - start + 1));
+    if (start <= bar) call[bar].SetDouble(SumOf(x, start, bar) / (bar - start + 1));
   }
 }
 

@@ -9,6 +9,7 @@
 //   earlier bars, which the routine may read, and with whatever this bar's cell held before.
 #pragma once
 
+#include <cmath>
 #include <initializer_list>
 
 #include "engine/formular.h"
@@ -33,6 +34,13 @@ class SeriesCall {
     m_result.SetKind(ResultKind::kSeries, Subtype::kNumber);
     m_result.Resize(m_bars, m_formula.m_valuePool);
     m_cells = m_result.cells.data();
+  }
+
+  // As Shape, and empties every cell whatever the mode: for a routine that computes all bars on
+  // every call, since a value at one bar may depend on the others.
+  void ShapeEmpty() {
+    Shape();
+    for (int bar = 0; bar < m_bars; ++bar) m_cells[bar].Clear();
   }
 
   Elements Arg(int index) const { return m_args[index].View(); }
@@ -78,6 +86,30 @@ class SeriesCall {
 // Where a window of `length` bars, at least 1, starts when it ends on `bar`. It may be negative.
 // Unlike adding a length to a bar, this cannot overflow.
 inline int WindowStart(int bar, int length) { return bar - (length - 1); }
+
+// The sum of the numeric values of the elements `first` to `last`.
+inline double SumOf(Elements x, int first, int last) {
+  double sum = 0;
+  for (int bar = first; bar <= last; ++bar) sum += x[bar].ToDouble();
+  return sum;
+}
+
+// Calls `write(bar, sum)` for each bar of `bars` from `first + length - 1` on, with the sum of the
+// `length` elements that end on it. The sum slides from bar to bar.
+template <class Write>
+void SlideSums(Elements x, int first, int length, BarRange bars, Write write) {
+  double sum = SumOf(x, first, first + length - 2);
+  for (const int bar : bars.From(first + length - 1)) {
+    const int start = WindowStart(bar, length);
+    sum += x[bar].ToDouble();
+    // An infinity cannot be subtracted out again when it leaves the window.
+    if (!std::isfinite(sum)) [[unlikely]] {
+      sum = SumOf(x, start, bar);
+    }
+    write(bar, sum);
+    sum -= x[start].ToDouble();
+  }
+}
 
 // The length of a window that always holds the current bar.
 inline int AtLeastOne(const _qxvalue& length) { return std::max(length.ToInt(), 1); }

@@ -39,6 +39,7 @@ struct CalcInput {
 struct QXRawData {
   WorkBuffer bars;
   WorkBuffer indexBars;  // aligned to the bars; loaded on first use
+  WorkBuffer capital;    // the host's share-capital records, aligned to the bars; likewise
 };
 
 // One thread at a time uses it. Its members throw nothing but std::bad_alloc; call Forget then.
@@ -144,8 +145,120 @@ class CFormular {
   void Func_HHVBARS(_qxresult& result, const FuncArgs& args);
   void Func_LLVBARS(_qxresult& result, const FuncArgs& args);
 
+  // logic.cpp
+  void Func_ALL(_qxresult& result, const FuncArgs& args);
+  void Func_ANY(_qxresult& result, const FuncArgs& args);
+  void Func_BETWEEN(_qxresult& result, const FuncArgs& args);
+  void Func_RANGE(_qxresult& result, const FuncArgs& args);
+  void Func_NOT(_qxresult& result, const FuncArgs& args);
+  void Func_IF(_qxresult& result, const FuncArgs& args);
+  void Func_IFS(_qxresult& result, const FuncArgs& args);
+
+  // crossings.cpp
+  void Func_CROSS(_qxresult& result, const FuncArgs& args);
+  void Func_LONGCROSS(_qxresult& result, const FuncArgs& args);
+  void Func_LASTCROSS(_qxresult& result, const FuncArgs& args);
+
+  // counters.cpp
+  void Func_COUNT(_qxresult& result, const FuncArgs& args);
+  void Func_BARSCOUNT(_qxresult& result, const FuncArgs& args);
+  void Func_BARSLAST(_qxresult& result, const FuncArgs& args);
+  void Func_BARSSINCE(_qxresult& result, const FuncArgs& args);
+  void Func_LAST(_qxresult& result, const FuncArgs& args);
+  void Func_VALUEWHEN(_qxresult& result, const FuncArgs& args);
+
   // references.cpp
   void Func_REF(_qxresult& result, const FuncArgs& args);
+  void Func_REFX(_qxresult& result, const FuncArgs& args);
+  void Func_REFDATE(_qxresult& result, const FuncArgs& args);
+
+  // filters.cpp
+  void Func_BACKSET(_qxresult& result, const FuncArgs& args);
+  void Func_FILTER(_qxresult& result, const FuncArgs& args);
+  void Func_FILTERX(_qxresult& result, const FuncArgs& args);
+  void Func_TFILTER(_qxresult& result, const FuncArgs& args);
+  void Func_ALTFILTER(_qxresult& result, const FuncArgs& args);
+
+  // sums.cpp
+  void Func_SUM(_qxresult& result, const FuncArgs& args);
+  void Func_SUMBARS(_qxresult& result, const FuncArgs& args);
+
+  // drawing.cpp
+  void Func_DRAWTEXT(_qxresult& result, const FuncArgs& args);
+  void Func_DRAWBARLINE(_qxresult& result, const FuncArgs& args);
+  void Func_DRAWBKBMP(_qxresult& result, const FuncArgs& args);
+  void Func_DRAWBMP(_qxresult& result, const FuncArgs& args);
+  void Func_DRAWGBK(_qxresult& result, const FuncArgs& args);
+  void Func_DRAWICON(_qxresult& result, const FuncArgs& args);
+  void Func_DRAWKLINE(_qxresult& result, const FuncArgs& args);
+  void Func_DRAWKLINEEX(_qxresult& result, const FuncArgs& args);
+  void Func_DRAWLINE(_qxresult& result, const FuncArgs& args);
+  void Func_DRAWNUMBER(_qxresult& result, const FuncArgs& args);
+  void Func_DRAWSL(_qxresult& result, const FuncArgs& args);
+  void Func_FILLRGN(_qxresult& result, const FuncArgs& args);
+  void Func_FILLRGN2(_qxresult& result, const FuncArgs& args);
+  void Func_PARTLINE(_qxresult& result, const FuncArgs& args);
+  void Func_PARTLINE2(_qxresult& result, const FuncArgs& args);
+  void Func_POLYLINE(_qxresult& result, const FuncArgs& args);
+  void Func_STICKLINE(_qxresult& result, const FuncArgs& args);
+  void Func_VERTLINE(_qxresult& result, const FuncArgs& args);
+  void Func_TEXTOUT(_qxresult& result, const FuncArgs& args);
+  void Func_DRAWRGNGBK(_qxresult& result, const FuncArgs& args);
+
+  // statistics.cpp
+  void Func_AVEDEV(_qxresult& result, const FuncArgs& args);
+  void Func_DEVSQ(_qxresult& result, const FuncArgs& args);
+  void Func_FORCAST(_qxresult& result, const FuncArgs& args);
+  void Func_STD(_qxresult& result, const FuncArgs& args);
+  void Func_STDDEV(_qxresult& result, const FuncArgs& args);
+  void Func_STDP(_qxresult& result, const FuncArgs& args);
+  void Func_VAR(_qxresult& result, const FuncArgs& args);
+  void Func_VARP(_qxresult& result, const FuncArgs& args);
+  void Func_COVAR(_qxresult& result, const FuncArgs& args);
+  void Func_RELATE(_qxresult& result, const FuncArgs& args);
+  void Func_BETA(_qxresult& result, const FuncArgs& args);
+  void Func_BETAEX(_qxresult& result, const FuncArgs& args);
+
+  // math.cpp
+  void Func_MATH(_qxresult& result, const FuncArgs& args);
+
+  // trend.cpp
+  void Func_SAR(_qxresult& result, const FuncArgs& args);
+  void Func_SARTURN(_qxresult& result, const FuncArgs& args);
+  void Func_SAR_VESK(_qxresult& result, const FuncArgs& args);
+  void Func_ZIG(_qxresult& result, const FuncArgs& args);
+  void Func_PEAKTROUGH(_qxresult& result, const FuncArgs& args);
+
+  // cost.cpp
+  void Func_COST(_qxresult& result, const FuncArgs& args);
+  // Applies one bar to the distribution, one cell a bucket of `width` from `lowest` up, and gives
+  // its new total. `highest` is not used.
+  double UpdateChipDistribution(std::span<double> distribution, int bar, double lowest,
+                                double highest, double width);
+
+  // dates.cpp
+  void Func_CURRENTDATETIME(_qxresult& result, const FuncArgs& args);
+  void Func_BARINFO(_qxresult& result, const FuncArgs& args);
+  void Func_DATEPART(_qxresult& result, const FuncArgs& args);
+  void Func_TIMETOT0(_qxresult& result, const FuncArgs& args);
+  void Func_T0TOTIME(_qxresult& result, const FuncArgs& args);
+  void Func_DATEDIFF(_qxresult& result, const FuncArgs& args);
+  void Func_PREVNEXTDATE(_qxresult& result, const FuncArgs& args);
+  void Func_LUNARDATE(_qxresult& result, const FuncArgs& args);
+
+  // strings.cpp
+  void Func_LOWERSTR(_qxresult& result, const FuncArgs& args);
+  void Func_UPPERSTR(_qxresult& result, const FuncArgs& args);
+  void Func_TRIM(_qxresult& result, const FuncArgs& args);
+  void Func_LTRIM(_qxresult& result, const FuncArgs& args);
+  void Func_RTRIM(_qxresult& result, const FuncArgs& args);
+  void Func_STRCMP(_qxresult& result, const FuncArgs& args);
+  void Func_STRFIND(_qxresult& result, const FuncArgs& args);
+  void Func_LIKE(_qxresult& result, const FuncArgs& args);
+  void Func_STRLEN(_qxresult& result, const FuncArgs& args);
+  void Func_STRTONUM(_qxresult& result, const FuncArgs& args);
+  void Func_NUMTOSTR(_qxresult& result, const FuncArgs& args);
+  static int MatchLike(const char* text, const char* pattern);
 
   // State shared by the compiler, the program tree and the built-ins
 

@@ -18,18 +18,79 @@ void CopyValues(const _qxresult& variable, BarRange range, Series& values) {
   for (const int bar : range) cells[bar] = source[bar];
 }
 
-// The first plane of a drawing record is the line's values; all the rest is extra.
-void CollectDrawing(const _qxresult& record, BarRange range, CaclOutPut& output) {
+// What a line takes from a drawing record, by the record's draw type.
+enum class ExtraCopy : uint8_t {
+  kNone,
+  kAll,              // on every run
+  kLastOfEachPlane,  // the extras are whole planes; an update copies the last bar's cell of each
+};
+
+struct DrawingCopy {
+  bool values;  // the record's first plane; otherwise the line's values stay empty
+  ExtraCopy extra;
+};
+
+DrawingCopy CopyOf(int drawType) {
+  switch (drawType) {
+    case kDrawBarStick:
+    case kDrawKStick:
+      return {true, ExtraCopy::kLastOfEachPlane};
+    case kDrawBackgroundBitmap:
+    case kDrawGradient:
+    case kDrawTextOut:
+      return {false, ExtraCopy::kAll};
+    case kDrawBitmap:
+    case kDrawIcon:
+    case kDrawSegment:
+    case kDrawNumber:
+    case kDrawSlopedLine:
+    case kDrawText:
+    case kDrawFilledRegion:
+    case kDrawPartLine:
+    case kDrawPolyline:
+    case kDrawStickLine:
+    case kDrawVerticalLine:
+    case kDrawRegionGradient:
+      return {true, ExtraCopy::kAll};
+    default:  // no drawing function makes such a record
+      return {false, ExtraCopy::kNone};
+  }
+}
+
+// The first plane of a drawing record is the line's values; the rest is extra.
+void CollectDrawing(const _qxresult& record, BarRange range, bool whole, CaclOutPut& output) {
   const int barCount = output.values.size();
   const int drawType = static_cast<int>(record.subtype) - kDrawingSubtypeOffset;
   if (output.compiledDrawType != kDrawNothing)
     output.line.drawType = static_cast<uint8_t>(drawType);
 
-  CopyValues(record, range, output.values);
-  for (int i = 0; i < output.extra.size(); ++i) output.extra[i] = record.cells[barCount + i];
+  const DrawingCopy copy = CopyOf(drawType);
+  if (copy.values) {
+    CopyValues(record, range, output.values);
+  } else if (whole) {
+    ClearCells(output.values.Cells());
+  }
+
+  const Elements source = record.View();
+  Series& extra = output.extra;
+  switch (copy.extra) {
+    case ExtraCopy::kNone:
+      if (whole) ClearCells(extra.Cells());
+      break;
+    case ExtraCopy::kAll:
+      for (int i = 0; i < extra.size(); ++i) extra[i] = source[barCount + i];
+      break;
+    case ExtraCopy::kLastOfEachPlane:
+      for (int plane = 0; barCount > 0 && plane < extra.size() / barCount; ++plane) {
+        for (const int bar : range) {
+          extra[plane * barCount + bar] = source[(plane + 1) * barCount + bar];
+        }
+      }
+      break;
+  }
   // A part-line's draw type has displaced its style word, which the host still needs.
-  if (output.line.drawType == kDrawPartLine && output.extra.size() > barCount) {
-    output.extra[barCount].SetInt(output.compiledDrawType);
+  if (drawType == kDrawPartLine && extra.size() > barCount) {
+    extra[barCount].SetInt(output.compiledDrawType);
   }
 }
 
@@ -78,7 +139,7 @@ void CaclOutPut::Collect(const _qxresult& variable, std::span<const tag_HISDAT> 
   line.drawType = compiledDrawType;
 
   if (variable.IsDrawing()) {
-    CollectDrawing(variable, range, *this);
+    CollectDrawing(variable, range, whole, *this);
   } else if (isCandles) {
     CollectCandles(bars, range, *this);
   } else if (holdsNumbers) {

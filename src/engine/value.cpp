@@ -15,7 +15,8 @@ void _qxvalue::SetString(const char* text, size_t length) {
   auto* shared = new (::operator new(sizeof(SharedText) + length + 1))
       SharedText{[](SharedText* block) { ::operator delete(block); }, 1};
   char* characters = reinterpret_cast<char*>(shared + 1);
-  std::memcpy(characters, text, length);
+  // An empty text may come without any characters to copy from.
+  if (length > 0) std::memcpy(characters, text, length);
   characters[length] = '\0';
 
   // Only now may the old text go: `text` can point into it.

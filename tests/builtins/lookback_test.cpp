@@ -87,22 +87,12 @@ TEST_F(LookbackTest, AWindowLongerThanTheBarsIsClipped) {
 }
 
 TEST_F(LookbackTest, ATextIsNoInput) {
-  for (const char* text : {"MA('A',1)", "EMA(C,'A')", "MEMA(C,'A')", "SMA('A',2,1)", "DMA(C,'A')",
-                           "WMA(C,'A')", "HHV('A',1)", "REF('A',0)"}) {
-    Chart chart;
-    ASSERT_TRUE(chart.Calc(text));
-    EXPECT_EQ(chart.out[0].drawType, kDrawFailed) << text;
-  }
+  CheckTextsAreNoInput({"MA('A',1)", "EMA(C,'A')", "MEMA(C,'A')", "SMA('A',2,1)", "DMA(C,'A')",
+                        "WMA(C,'A')", "HHV('A',1)", "REF('A',0)"});
 }
 
 TEST_F(LookbackTest, WhereAnUpdateIsMeantToDiffer) {
-  struct Case {
-    const char* text;
-    Values before;
-    Values after;
-    double last;
-  };
-  const Case kCases[] = {
+  const UpdateCase kCases[] = {
       // Without a previous cell, EMA starts from the element itself.
       {"EMA(C/V,3)", {2, 4}, {2, 6}, 6},
       // A window that starts in a gap leaves the cell as it was, or skips the gap.
@@ -111,13 +101,7 @@ TEST_F(LookbackTest, WhereAnUpdateIsMeantToDiffer) {
       // So does an input that has lost its only value.
       {"HHV(C/V,2)", {E, 4}, {E, E}, 4},
   };
-  for (const Case& row : kCases) {
-    Chart chart(row.before);
-    ASSERT_TRUE(chart.Calc(row.text));
-    chart.bars = MakeBars(row.after);
-    ASSERT_TRUE(chart.Update(row.text));
-    EXPECT_EQ(chart.Line().back(), row.last) << row.text;
-  }
+  CheckUpdateCases(kCases);
 }
 
 }  // namespace

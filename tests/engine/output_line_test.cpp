@@ -36,13 +36,17 @@ TEST_F(OutputLineTest, ADrawingRecordSplitsIntoValuesAndExtras) {
     int cells;  // numbered from 1
     int drawType;
     Values extra;
+    Values values = {1, 2};
   };
   const Case kCases[] = {
-      {27, kDrawFailed, 8, 17, {3, 4, 5, 6, 7, 8}},  // DRAWKLINE
-      {31, kDrawFailed, 5, 21, {3, 4, 5}},           // DRAWTEXT
-      {31, kDrawNothing, 5, 1, {3, 4, 5}},           // DRAWTEXT, NODRAW
-      {33, kDrawDash, 5, 23, {3, 4, 30}},            // PARTLINE, DASH
-      {34, kDrawFailed, 2, 24, {}},                  // POLYLINE
+      {27, kDrawFailed, 8, 17, {3, 4, 5, 6, 7, 8}},                 // DRAWKLINE
+      {31, kDrawFailed, 5, 21, {3, 4, 5}},                          // DRAWTEXT
+      {31, kDrawNothing, 5, 1, {3, 4, 5}},                          // DRAWTEXT, NODRAW
+      {33, kDrawDash, 5, 23, {3, 4, 30}},                           // PARTLINE, DASH
+      {33, kDrawNothing, 5, 1, {3, 4, 1}},                          // PARTLINE, NODRAW
+      {23, kDrawFailed, 4, 13, {3, 4}, {kEmpty, kEmpty}},           // DRAWBKBMP
+      {37, kDrawFailed, 7, 27, {3, 4, 5, 6, 7}, {kEmpty, kEmpty}},  // TEXTOUT
+      {34, kDrawFailed, 2, 24, {}},                                 // POLYLINE
   };
   ValuePool pool;
   for (const Case& row : kCases) {
@@ -55,7 +59,7 @@ TEST_F(OutputLineTest, ADrawingRecordSplitsIntoValuesAndExtras) {
     output.SetCompiledDrawType(row.compiledType);
     output.Collect(record, MakeBars({0, 0}), false, pool);
     EXPECT_EQ(output.line.drawType, row.drawType);
-    EXPECT_THAT(ValuesOf(output.values.Cells()), AreValues({1, 2}));
+    EXPECT_THAT(ValuesOf(output.values.Cells()), AreValues(row.values));
     EXPECT_THAT(ValuesOf(output.extra.Cells()), AreValues(row.extra));
   }
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -38,16 +39,29 @@ class FakeHost final : public CDataHost {
     return 1;
   }
 
-  // By day; only for bars.
+  int TOVMIR_STDCALL GetCapitalData(uint16_t, const char* code, tag_CAPITALINFO* buffer,
+                                    int* count) override {
+    ++capitalRequests;
+    if (!capital.contains(code)) return 0;
+    std::ranges::copy(capital[code], buffer);
+    *count = static_cast<int>(capital[code].size());
+    return 1;
+  }
+
+  // By day, for records of any size.
   int TOVMIR_STDCALL AlignData(const void* own, int ownCount, int, uint16_t, void* other,
-                               int otherCount, int, uint16_t, int) override {
-    auto* const aligned = static_cast<tag_HISDAT*>(other);
-    const std::vector<tag_HISDAT> given(aligned, aligned + otherCount);
+                               int otherCount, int otherSize, uint16_t, int) override {
+    constexpr int kDay = offsetof(tag_HISDAT, day);
+    constexpr int kMissing = offsetof(tag_HISDAT, missing);
+    auto* const aligned = static_cast<std::byte*>(other);
+    const std::vector<std::byte> given(aligned, aligned + otherCount * otherSize);
     for (int i = 0; i < ownCount; ++i) {
-      const int day = static_cast<const tag_HISDAT*>(own)[i].day;
-      const auto found = std::ranges::find(given, day, &tag_HISDAT::day);
-      if (found != given.end()) aligned[i] = *found;
-      aligned[i].missing = found == given.end();
+      const auto day = static_cast<std::byte>(static_cast<const tag_HISDAT*>(own)[i].day);
+      int found = 0;
+      while (found < otherCount && given[found * otherSize + kDay] != day) ++found;
+      std::byte* const record = aligned + i * otherSize;
+      if (found < otherCount) std::copy_n(given.begin() + found * otherSize, otherSize, record);
+      record[kMissing] = std::byte{found == otherCount};
     }
     return 1;
   }
@@ -66,7 +80,9 @@ class FakeHost final : public CDataHost {
     return 1;
   }
 
-  std::map<std::string, std::vector<tag_HISDAT>> bars;  // by code
+  std::map<std::string, std::vector<tag_HISDAT>> bars;          // by code
+  std::map<std::string, std::vector<tag_CAPITALINFO>> capital;  // by code
+  int capitalRequests = 0;
   std::optional<int> claimedCount;
   int marketType = 1;
   int visibleCount = 2;
