@@ -120,7 +120,12 @@ void expression::CallBuiltinFunction(CFormular& f, Node& node) {
   const bool mayWiden = !m_inBarByBarPass;
   const ScopedValue current(f.m_curBar, node.alwaysWhole && mayWiden ? kAllBars : f.m_curBar);
   bool changed = false;
-  for (Node& operand : node.operands) changed |= EvalNode(f, operand).changed;
+  uint32_t arg = 1;
+  for (Node& operand : node.operands) {
+    const _qxresult& value = EvalNode(f, operand);
+    changed |= value.changed || ((node.valueArgs & arg) && value.IsSeries());
+    arg <<= 1;
+  }
   if (changed && mayWiden) f.m_curBar = kAllBars;
 
   if (node.cache) node.result = &node.cache->result;

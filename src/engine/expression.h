@@ -70,6 +70,7 @@ class expression {
     std::vector<Node> operands;
     Routine routine = nullptr;             // of an operator or a function
     bool alwaysWhole = false;              // the function has flags
+    uint32_t valueArgs = 0;                // of the function's registration
     CacheResult* cache = nullptr;          // of a bar-data word
     const qxfunction* function = nullptr;  // declared in the text
 

@@ -93,6 +93,7 @@ class expression::Builder {
       const FuncData& data = GetFuncData(token.id());
       node.routine = data.routine;
       node.alwaysWhole = data.flags != FuncFlags::kNone;
+      node.valueArgs = data.valueArgs;
       if (data.kind == FuncKind::kBarData) node.cache = &m_formula.m_cache[token.id()];
     } else if (token.kind == TokenKind::kVariable) {
       LocalValue* variable = m_formula.FindVariable(token.value.ToString());

@@ -32,7 +32,17 @@ struct Row {
   FuncKind kind;
   Routine routine = nullptr;
   FuncFlags flags = FuncFlags::kNone;
+  uint32_t valueArgs = 0;
 };
+
+constexpr FuncFlags kNoFlags = FuncFlags::kNone;
+
+// The arguments from `first` on, every `step`-th one, up to FuncArgs' most.
+constexpr uint32_t ValueArgs(int first, int step = 32) {
+  uint32_t bits = 0;
+  for (int arg = first; arg < 32; arg += step) bits |= 1u << arg;
+  return bits;
+}
 
 struct Name {
   const char* text;
@@ -96,7 +106,8 @@ constexpr Row kFunctions[] = {
     {Id::kStkData, "STKDATA", kSeries, Args("nnn"), kFunction, nullptr, kReadsOutside},
     {Id::kRefX, "REFX", kSeries, Args("xx"), kFunction, &CFormular::Func_REFX, kLooksAhead},
     {Id::kFilter, "FILTER", kSeries, Args("xx"), kFunction, &CFormular::Func_FILTER},
-    {Id::kTFilter, "TFILTER", kSeries, Args("xxn"), kFunction, &CFormular::Func_TFILTER},
+    {Id::kTFilter, "TFILTER", kSeries, Args("xxn"), kFunction, &CFormular::Func_TFILTER, kNoFlags,
+     ValueArgs(2)},
     {Id::kStkCalc, "STKCALC", kSeries, Args("nnn"), kFunction, nullptr, kReadsOutside},
     {Id::kRefDate, "REFDATE", kSeries, Args("xx"), kFunction, &CFormular::Func_REFDATE,
      kLooksAhead},
@@ -152,10 +163,14 @@ constexpr Row kFunctions[] = {
     {Id::kLYear, "LYEAR", kSeries, Args(), kBarData, &CFormular::Func_LUNARDATE},
     {Id::kLMonth, "LMONTH", kSeries, Args(), kBarData, &CFormular::Func_LUNARDATE},
     {Id::kLDay, "LDAY", kSeries, Args(), kBarData, &CFormular::Func_LUNARDATE},
-    {Id::kPrevDate, "PREVDATE", kSeries, Args("n"), kFunction, &CFormular::Func_PREVNEXTDATE},
-    {Id::kNextDate, "NEXTDATE", kSeries, Args("n"), kFunction, &CFormular::Func_PREVNEXTDATE},
-    {Id::kPrevWeek, "PREVWEEK", kSeries, Args("n"), kFunction, &CFormular::Func_PREVNEXTDATE},
-    {Id::kNextWeek, "NEXTWEEK", kSeries, Args("n"), kFunction, &CFormular::Func_PREVNEXTDATE},
+    {Id::kPrevDate, "PREVDATE", kSeries, Args("n"), kFunction, &CFormular::Func_PREVNEXTDATE,
+     kNoFlags, ValueArgs(0)},
+    {Id::kNextDate, "NEXTDATE", kSeries, Args("n"), kFunction, &CFormular::Func_PREVNEXTDATE,
+     kNoFlags, ValueArgs(0)},
+    {Id::kPrevWeek, "PREVWEEK", kSeries, Args("n"), kFunction, &CFormular::Func_PREVNEXTDATE,
+     kNoFlags, ValueArgs(0)},
+    {Id::kNextWeek, "NEXTWEEK", kSeries, Args("n"), kFunction, &CFormular::Func_PREVNEXTDATE,
+     kNoFlags, ValueArgs(0)},
     {Id::kMarketDate, "MARKETDATE", kScalar, Args(), kSnapshot},
     {Id::kMarketTime, "MARKETTIME", kScalar, Args(), kSnapshot},
     {Id::kTimePoint, "TIMEPOINT", kScalar, Args(), kSnapshot},
@@ -225,12 +240,14 @@ constexpr Row kFunctions[] = {
     // Trend and cost distribution
     {Id::kCost, "COST", kSeries, Args("n"), kFunction, &CFormular::Func_COST, kLooksAhead},
     {Id::kZig, "ZIG", kSeries, Args("nnn", 2), kFunction, &CFormular::Func_ZIG, kLooksAhead},
-    {Id::kSar, "SAR", kSeries, Args("nnn"), kFunction, &CFormular::Func_SAR},
+    {Id::kSar, "SAR", kSeries, Args("nnn"), kFunction, &CFormular::Func_SAR, kNoFlags,
+     ValueArgs(0, 1)},
     {Id::kPeak, "PEAK", kSeries, Args("nnnn", 3), kFunction, &CFormular::Func_PEAKTROUGH,
      kLooksAhead},
     {Id::kPeakBars, "PEAKBARS", kSeries, Args("nnnn", 3), kFunction, &CFormular::Func_PEAKTROUGH,
      kLooksAhead},
-    {Id::kSarTurn, "SARTURN", kSeries, Args("nnn"), kFunction, &CFormular::Func_SARTURN},
+    {Id::kSarTurn, "SARTURN", kSeries, Args("nnn"), kFunction, &CFormular::Func_SARTURN, kNoFlags,
+     ValueArgs(0, 1)},
     {Id::kSlowDownCross, "SLOWDOWNCROSS", kSeries, Args("xxx"), kFunction,
      &CFormular::Func_LONGCROSS},
     {Id::kSlowUpCross, "SLOWUPCROSS", kSeries, Args("xxx"), kFunction, &CFormular::Func_LONGCROSS},
@@ -239,7 +256,8 @@ constexpr Row kFunctions[] = {
     {Id::kTroughBars, "TROUGHBARS", kSeries, Args("nnnn", 3), kFunction,
      &CFormular::Func_PEAKTROUGH, kLooksAhead},
     {Id::kWinner, "WINNER", kSeries, Args("x"), kFunction, &CFormular::Func_COST, kLooksAhead},
-    {Id::kSarVesk, "SAR_VESK", kSeries, Args("nnn"), kFunction, &CFormular::Func_SAR_VESK},
+    {Id::kSarVesk, "SAR_VESK", kSeries, Args("nnn"), kFunction, &CFormular::Func_SAR_VESK, kNoFlags,
+     ValueArgs(0, 1)},
 
     // Drawing
     {Id::kDrawBarLine, "DRAWBARLINE", kSeries, Args("xxxx"), kDrawing,
@@ -263,9 +281,9 @@ constexpr Row kFunctions[] = {
     {Id::kTextOut, "TEXTOUT", kSeries, Args("xnnnn", 2), kDrawing, &CFormular::Func_TEXTOUT},
     {Id::kDrawRgnGbk, "DRAWRGNGBK", kSeries, Args("xnn"), kDrawing, &CFormular::Func_DRAWRGNGBK},
     {Id::kFillRgn2, "FILLRGN2", kSeries, Args("xxxnxnxnxnxnxnxnxnxnxn", 3), kDrawing,
-     &CFormular::Func_FILLRGN2},
+     &CFormular::Func_FILLRGN2, kNoFlags, ValueArgs(3, 2)},
     {Id::kPartLine2, "PARTLINE2", kSeries, Args("xxnxnxnxnxnxnxnxnxnxn", 2), kDrawing,
-     &CFormular::Func_PARTLINE2},
+     &CFormular::Func_PARTLINE2, kNoFlags, ValueArgs(2, 2)},
 
     // Attributes and styles
     {Id::kAlign, "ALIGN", kNone, Args("n"), kStyle},
@@ -313,11 +331,13 @@ constexpr Row kFunctions[] = {
     {Id::kLTrim, "LTRIM", kLikeArgs, Args("x"), kFunction, &CFormular::Func_LTRIM},
     {Id::kRTrim, "RTRIM", kLikeArgs, Args("x"), kFunction, &CFormular::Func_RTRIM},
     {Id::kStrCmp, "STRCMP", kLikeArgs, Args("xx"), kFunction, &CFormular::Func_STRCMP},
-    {Id::kStrFind, "STRFIND", kLikeArgs, Args("xxn"), kFunction, &CFormular::Func_STRFIND},
+    {Id::kStrFind, "STRFIND", kLikeArgs, Args("xxn"), kFunction, &CFormular::Func_STRFIND, kNoFlags,
+     ValueArgs(2)},
     {Id::kLike, "LIKE", kLikeArgs, Args("xx"), kFunction, &CFormular::Func_LIKE},
     {Id::kStrLen, "STRLEN", kLikeArgs, Args("x"), kFunction, &CFormular::Func_STRLEN},
     {Id::kStrToNum, "STRTONUM", kLikeArgs, Args("x"), kFunction, &CFormular::Func_STRTONUM},
-    {Id::kNumToStr, "NUMTOSTR", kLikeArgs, Args("xn"), kFunction, &CFormular::Func_NUMTOSTR},
+    {Id::kNumToStr, "NUMTOSTR", kLikeArgs, Args("xn"), kFunction, &CFormular::Func_NUMTOSTR,
+     kNoFlags, ValueArgs(1)},
 
     // The security and its market
     {Id::kGetMarketId, "GETMARKETID", kScalar, Args(), kFunction},
@@ -482,7 +502,8 @@ void RegisterRows(std::span<const Row> rows) {
                             .kind = row.kind,
                             .flags = row.flags,
                             .argTypes = types,
-                            .routine = row.routine});
+                            .routine = row.routine,
+                            .valueArgs = row.valueArgs});
   }
 }
 

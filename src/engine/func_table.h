@@ -45,6 +45,9 @@ struct FuncData {
   FuncFlags flags = FuncFlags::kNone;
   std::vector<ArgType> argTypes;
   Routine routine = nullptr;  // without one, a call has no value
+  // Bit k: argument k is read as one value, its last, for all bars. When it is a series, that value
+  // may change on the last bar, so an update computes such a call over all bars.
+  uint32_t valueArgs = 0;
 
   bool Takes(int argCount) const { return argCount >= minArgs && argCount <= maxArgs; }
 };

@@ -95,13 +95,12 @@ struct DrawingCase {
   Line expected;
   Values x = {1, 3, E, 4};
   Values n = {};
-  bool updatesAsFull = true;
 };
 
 void CheckDrawingCases(std::span<const DrawingCase> cases) {
   for (const DrawingCase& row : cases) {
     EXPECT_EQ(Draw(row.drawing, row.x, row.n), row.expected) << row.drawing;
-    if (row.updatesAsFull) ExpectUpdatesAsFull(row.drawing, row.x, row.n);
+    ExpectUpdatesAsFull(row.drawing, row.x, row.n);
   }
 }
 
@@ -147,13 +146,10 @@ TEST_F(DrawingTest, ColourPairsTakeTheFirstThatHolds) {
       {"PARTLINE2(X,X>3,255,X>2,65280,X>0,1)", {23, "1.0 3.0 - 4.0", "1 65280 - 255 255"}},
       {"FILLRGN2(H,L,X>3,255,X>2,65280)",
        {22, "- 65280 - 255", "2.0 4.0 1.0 5.0 0.0 2.0 -1.0 3.0"}},
-      // The colour is the argument's last value, the same for every bar. An update writes only
-      // the last bar's colour, so the earlier bars keep the colour of the run before.
+      // The colour is the argument's last value, the same for every bar, and so an update of the
+      // last bar recolours them all.
       {"FILLRGN2(H,L,X>0,X*10,X>2,6)",
-       {22, "40.0 40.0 - 40.0", "2.0 4.0 1.0 5.0 0.0 2.0 -1.0 3.0"},
-       {1, 3, E, 4},
-       {},
-       false},
+       {22, "40.0 40.0 - 40.0", "2.0 4.0 1.0 5.0 0.0 2.0 -1.0 3.0"}},
       // A last argument without a colour is no pair.
       {"FILLRGN2(H,L,X>2,255,X>0)", {22, "- 255 - 255", "2.0 4.0 1.0 5.0 0.0 2.0 -1.0 3.0"}},
   };

@@ -27,6 +27,10 @@ TEST_F(UpdateTest, FollowsAFullCalculationThroughADayOfTrading) {
       "ENTERLONG:C>4 AND REF(ENTERLONG,1)=DRAWNULL;",
       "ENTERLONG:C>2; EXITLONG:C<C[0]-3; AUTOFILTER;",
       "ENTERLONG:C>2; IF C[0]>5 THEN AUTOFILTER;",
+      // One value of a series serves all bars.
+      "R:NEXTDATE(C); S:PREVWEEK(C-5);",
+      "R:TFILTER(C>4,C<2,C-1); S:SAR(2,C/10,2);",
+      "R:STRFIND(IFS(C>0,'ABCABCABC',''),'C',C); S:STRLEN(NUMTOSTR(C/7,C));",
   };
   // The first day, and the closes.
   const std::pair<int, Values> kSteps[] = {
