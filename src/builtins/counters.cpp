@@ -13,7 +13,7 @@ void CountEachWindow(const SeriesCall& call) {
   const int first = call.FirstBar(0);
   if (!call.IsFull() && call.Bar() < first) return call[call.Bar()].Clear();
   for (const int bar : call.BarsFrom(first)) {
-    const int length = std::max(lengths[bar].ToInt(), 0);
+    const int length = AtLeastZero(lengths[bar]);
     int count = 0;
     if (length > 0) {
       for (int at = std::max(WindowStart(bar, length), first); at <= bar; ++at) {
@@ -136,8 +136,7 @@ void CFormular::Func_VALUEWHEN(_qxresult& result, const FuncArgs& args) {
   const Elements x = call.Arg(1);
 
   if (call.IsFull()) {
-    int first = 0;
-    while (first < call.BarCount() && (condition[first].IsEmpty() || x[first].IsEmpty())) ++first;
+    const int first = call.FirstBarOfBoth(0, 1);
     for (const int bar : call.BarsFrom(first)) {
       if (condition[bar].ToBool()) {
         call[bar] = x[bar];

@@ -10,17 +10,7 @@ namespace {
 // Below any start of a window, however long.
 constexpr int kNoBar = std::numeric_limits<int>::min();
 
-// The first bar on which both have a value, or the bar count.
-int FirstOfBoth(Elements a, Elements b, int bars) {
-  int bar = 0;
-  while (bar < bars && (a[bar].IsEmpty() || b[bar].IsEmpty())) ++bar;
-  return bar;
-}
-
 bool EitherIsEmpty(Elements a, Elements b, int bar) { return a[bar].IsEmpty() || b[bar].IsEmpty(); }
-
-// An offset back from the current bar, 0 when it is no number.
-int Offset(const _qxvalue& n) { return std::max(n.ToInt(), 0); }
 
 }  // namespace
 
@@ -32,7 +22,7 @@ void CFormular::Func_CROSS(_qxresult& result, const FuncArgs& args) {
   const auto crosses = [a, b](int bar) { return a[bar - 1] <= b[bar - 1] && a[bar] > b[bar]; };
 
   if (call.IsFull()) {
-    const int first = FirstOfBoth(a, b, call.BarCount());
+    const int first = call.FirstBarOfBoth(0, 1);
     for (const int bar : call.BarsFrom(first + 1)) call[bar].SetBool(crosses(bar));
     return;
   }
@@ -55,7 +45,7 @@ void CFormular::Func_LONGCROSS(_qxresult& result, const FuncArgs& args) {
 
   if (call.IsFull()) {
     // The bars before `first` lack a value, so none of them is above.
-    const int first = FirstOfBoth(upper, lower, call.BarCount());
+    const int first = call.FirstBarOfBoth(0, 1);
     int lastAbove = kNoBar;
     for (const int bar : call.BarsFrom(first)) {
       // One length: the first window tested begins at `first`. A length for each bar: a window
@@ -90,7 +80,7 @@ void CFormular::Func_LASTCROSS(_qxresult& result, const FuncArgs& args) {
   const Elements b = call.Arg(1);
   const Elements offsets = call.Arg(2);
   const bool perBar = call.IsSeries(2);
-  const int offset = Offset(args[2].Value());
+  const int offset = AtLeastZero(args[2].Value());
   // Nothing crosses on bar 0: there is no bar before it to cross from.
   const auto crossed = [a, b](int bar) {
     return bar > 0 && a[bar - 1] <= b[bar - 1] && a[bar] > b[bar];
@@ -98,14 +88,14 @@ void CFormular::Func_LASTCROSS(_qxresult& result, const FuncArgs& args) {
   const auto below = [a, b](int bar) { return a[bar] < b[bar]; };
 
   if (call.IsFull()) {
-    const int first = FirstOfBoth(a, b, call.BarCount());
+    const int first = call.FirstBarOfBoth(0, 1);
     int lastBelow = kNoBar;
     for (const int bar : call.BarsFrom(first)) {
       if (below(bar)) lastBelow = bar;
       // One offset: tested once the crossing can lie after `first`. An offset for each bar: from
       // the bar after `first` on, 0 where the crossing would not.
       if (bar - first <= (perBar ? 0 : offset)) continue;
-      const int crossing = bar - (perBar ? Offset(offsets[bar]) : offset);
+      const int crossing = bar - (perBar ? AtLeastZero(offsets[bar]) : offset);
       call[bar].SetBool(crossing > first && crossed(crossing) && lastBelow <= crossing);
     }
     return;
@@ -115,9 +105,9 @@ void CFormular::Func_LASTCROSS(_qxresult& result, const FuncArgs& args) {
   int crossing = bar - offset;
   if (perBar) {
     // As in the full calculation, from the first bar of both on.
-    const int first = FirstOfBoth(a, b, call.BarCount());
+    const int first = call.FirstBarOfBoth(0, 1);
     if (bar <= first) return;
-    crossing = bar - Offset(offsets[bar]);
+    crossing = bar - AtLeastZero(offsets[bar]);
     if (crossing <= first) return call[bar].SetBool(false);
   } else if (crossing < 0 || EitherIsEmpty(a, b, crossing)) {
     return;

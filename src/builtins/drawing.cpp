@@ -238,8 +238,7 @@ void Draw(CFormular& f, _qxresult& result, const FuncArgs& args, const Layout& l
   result.Resize(layout.planes * barCount + extraCount, f.m_valuePool);
   _qxvalue* const cells = result.cells.data();
 
-  const int bar = f.m_curBar;
-  const BarRange bars = bar >= 0 && bar < barCount ? BarRange(bar, bar + 1) : BarRange(0, barCount);
+  const BarRange bars = f.BarsToCompute(barCount);
   for (int plane = 0; plane < layout.RuleCount(); ++plane) {
     FillPlane(cells + plane * barCount, layout.rules[plane], args, bars, barCount);
   }

@@ -4,9 +4,6 @@
 namespace tovmir {
 namespace {
 
-// An offset or a count; an empty, text or negative one is 0.
-int Count(const _qxvalue& value) { return std::max(value.ToInt(), 0); }
-
 // A cell that the filter marked as kept.
 bool IsMarked(const _qxvalue& cell) { return cell.ToInt() == 1; }
 
@@ -24,7 +21,7 @@ void KeepBackwards(const SeriesCall& call, int from) {
       continue;
     }
     const bool wasKept = IsMarked(call[bar]);
-    const int start = std::max(bar - Count(lengths[bar]), 0);
+    const int start = std::max(bar - AtLeastZero(lengths[bar]), 0);
     for (int at = start; at < bar; ++at) call[at].SetInt(0);
     call[bar].SetInt(1);
     if (wasKept) return;
@@ -50,8 +47,7 @@ void FilterSignals(SeriesCall call, const Marks* marks) {
   call.Shape();
   const Elements buys = call.Arg(0);
   const Elements sells = call.Arg(1);
-  int first = 0;
-  while (first < call.BarCount() && (buys[first].IsEmpty() || sells[first].IsEmpty())) ++first;
+  const int first = call.FirstBarOfBoth(0, 1);
   bool holding = false;
   for (int bar = first; bar < call.BarCount(); ++bar) {
     const bool buy = buys[bar].ToBool();
@@ -84,7 +80,7 @@ void CFormular::Func_BACKSET(_qxresult& result, const FuncArgs& args) {
     const int first = call.FirstBar(0);
     int reach = call.BarCount();
     for (int bar = call.BarCount() - 1; bar >= 0; --bar) {
-      if (const int length = Count(lengths[bar]); length > 0 && x[bar].ToBool()) {
+      if (const int length = AtLeastZero(lengths[bar]); length > 0 && x[bar].ToBool()) {
         reach = std::min(reach, std::max(WindowStart(bar, length), 0));
       }
       if (reach <= bar) {
@@ -99,7 +95,7 @@ void CFormular::Func_BACKSET(_qxresult& result, const FuncArgs& args) {
   // One bar sees only the bars up to it, and rewrites the earlier ones it reaches.
   const int bar = call.Bar();
   if (x[bar].IsEmpty()) return;
-  const int length = Count(lengths[bar]);
+  const int length = AtLeastZero(lengths[bar]);
   if (length == 0 || !x[bar].ToBool()) return call[bar].SetInt(0);
   for (int at = std::max(WindowStart(bar, length), 0); at <= bar; ++at) call[at].SetInt(1);
 }
@@ -118,7 +114,7 @@ void CFormular::Func_FILTER(_qxresult& result, const FuncArgs& args) {
       }
       call[bar].SetInt(1);
       // Clipped to the bars before adding, so that no length can overflow.
-      const int last = bar + std::min(Count(lengths[bar]), call.BarCount() - 1 - bar);
+      const int last = bar + std::min(AtLeastZero(lengths[bar]), call.BarCount() - 1 - bar);
       while (bar < last) call[++bar].SetInt(0);
       ++bar;
     }
@@ -130,7 +126,7 @@ void CFormular::Func_FILTER(_qxresult& result, const FuncArgs& args) {
   int kept = bar - 1;
   while (kept >= 0 && !IsMarked(call[kept])) --kept;
   if (kept < 0 && x[bar].IsEmpty()) return;
-  const bool blanked = kept >= 0 && Count(lengths[kept]) >= bar - kept;
+  const bool blanked = kept >= 0 && AtLeastZero(lengths[kept]) >= bar - kept;
   call[bar].SetBool(!blanked && x[bar].ToBool());
 }
 

@@ -13,8 +13,7 @@ void CopyFromOffset(const SeriesCall& call, Direction direction) {
   const Elements offsets = call.Arg(1);
   for (const int bar : call.Bars()) {
     // In 64 bits, so that an offset near the largest integer cannot wrap round to a bar.
-    const int64_t source =
-        bar + static_cast<int64_t>(direction) * std::max(offsets[bar].ToInt(), 0);
+    const int64_t source = bar + static_cast<int64_t>(direction) * AtLeastZero(offsets[bar]);
     if (source >= 0 && source < call.BarCount()) call[bar] = x[static_cast<int>(source)];
   }
 }

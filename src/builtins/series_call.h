@@ -57,6 +57,15 @@ class SeriesCall {
     return bar;
   }
 
+  // The first bar on which both arguments have a value, or the bar count.
+  int FirstBarOfBoth(int index, int other) const {
+    const Elements a = Arg(index);
+    const Elements b = Arg(other);
+    int bar = 0;
+    while (bar < m_bars && (a[bar].IsEmpty() || b[bar].IsEmpty())) ++bar;
+    return bar;
+  }
+
   int BarCount() const { return m_bars; }
   bool IsFull() const { return m_bar == kAllBars; }
 
@@ -113,5 +122,8 @@ void SlideSums(Elements x, int first, int length, BarRange bars, Write write) {
 
 // The length of a window that always holds the current bar.
 inline int AtLeastOne(const _qxvalue& length) { return std::max(length.ToInt(), 1); }
+
+// An offset or a count that cannot be negative; an empty or text one is 0.
+inline int AtLeastZero(const _qxvalue& count) { return std::max(count.ToInt(), 0); }
 
 }  // namespace tovmir

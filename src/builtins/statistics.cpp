@@ -366,9 +366,8 @@ void CFormular::Func_BETAEX(_qxresult& result, const FuncArgs& args) {
 
 void CFormular::Func_BETA(_qxresult& result, const FuncArgs& args) {
   SeriesCall call(*this, result, args);
-  call.Shape();
   // Every call computes every bar, whatever the current one.
-  for (int bar = 0; bar < m_barCount; ++bar) call[bar].Clear();
+  call.ShapeEmpty();
   if (!m_rawData.indexBars) m_rawData.indexBars = LoadRefIndexData(m_market);
   if (!m_rawData.indexBars) return;
 

@@ -8,9 +8,6 @@
 namespace tovmir {
 namespace {
 
-// A length; an empty, text or negative one is 0.
-int Length(const _qxvalue& value) { return std::max(value.ToInt(), 0); }
-
 // SUM with one length for all bars: from the first bar with that many bars behind it, or for 0 the
 // total from the first bar on.
 void SumOverFixedLength(const SeriesCall& call, int length) {
@@ -46,7 +43,7 @@ void SumOfEachWindow(const SeriesCall& call) {
   // As in full, a bar before the first value has none.
   if (!call.IsFull() && call.Bar() < first) return call[call.Bar()].Clear();
   for (const int bar : call.BarsFrom(first)) {
-    const int length = Length(lengths[bar]);
+    const int length = AtLeastZero(lengths[bar]);
     call[bar].SetDouble(length == 0 ? 0 : SumOf(x, std::max(WindowStart(bar, length), first), bar));
   }
 }

@@ -11,6 +11,7 @@ namespace {
 
 using enum ResultType;
 using enum FuncKind;
+constexpr FuncFlags kNoFlags = FuncFlags::kNone;
 constexpr FuncFlags kLooksAhead = FuncFlags::kLooksAhead;
 constexpr FuncFlags kReadsOutside = FuncFlags::kReadsOutside;
 
@@ -34,8 +35,6 @@ struct Row {
   FuncFlags flags = FuncFlags::kNone;
   uint32_t valueArgs = 0;
 };
-
-constexpr FuncFlags kNoFlags = FuncFlags::kNone;
 
 // The arguments from `first` on, every `step`-th one, up to FuncArgs' most.
 constexpr uint32_t ValueArgs(int first, int step = 32) {
