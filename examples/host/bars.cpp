@@ -58,6 +58,21 @@ std::optional<tag_HISDAT> ParseBar(const std::string& line) {
   return MakeBar(*date, open, high, low, close, volume);
 }
 
+// Calls `add` for the weekdays from 2 January 2024 on, with their number from 0, until it has made
+// `count` bars.
+template <class Add>
+std::vector<tag_HISDAT> GenerateDays(size_t count, Add add) {
+  std::vector<tag_HISDAT> bars;
+  for (chrono::sys_days day = chrono::year(2024) / 1 / 2; bars.size() < count;
+       day += chrono::days(1)) {
+    if (chrono::weekday(day).iso_encoding() > 5) continue;
+    bars.push_back(add(day, static_cast<double>(bars.size())));
+  }
+  return bars;
+}
+
+constexpr size_t kGeneratedBars = 120;
+
 }  // namespace
 
 std::vector<tag_HISDAT> ReadBars(const std::wstring& path) {
@@ -86,18 +101,25 @@ std::vector<tag_HISDAT> ReadBars(const std::wstring& path) {
 }
 
 std::vector<tag_HISDAT> GenerateBars() {
-  constexpr size_t kCount = 120;
-  std::vector<tag_HISDAT> bars;
   double open = 20;
-  for (chrono::sys_days day = chrono::year(2024) / 1 / 2; bars.size() < kCount;
-       day += chrono::days(1)) {
-    if (chrono::weekday(day).iso_encoding() > 5) continue;
-    const double time = static_cast<double>(bars.size());
+  return GenerateDays(kGeneratedBars, [&open](chrono::year_month_day day, double time) {
     const double close =
         std::round(2000 + 2 * time + 150 * std::sin(time / 9) + 30 * std::sin(time)) / 100;
-    bars.push_back(MakeBar(day, open, std::max(open, close) + 0.12, std::min(open, close) - 0.1,
-                           close, std::round(50000 + 20000 * std::cos(time / 3))));
+    const tag_HISDAT bar =
+        MakeBar(day, open, std::max(open, close) + 0.12, std::min(open, close) - 0.1, close,
+                std::round(50000 + 20000 * std::cos(time / 3)));
     open = close;
-  }
-  return bars;
+    return bar;
+  });
+}
+
+std::vector<tag_HISDAT> GenerateIndexBars() {
+  double open = 3000;
+  return GenerateDays(kGeneratedBars, [&open](chrono::year_month_day day, double time) {
+    const double close = std::round(300000 + 600 * time + 4000 * std::sin(time / 8)) / 100;
+    const tag_HISDAT bar = MakeBar(day, open, std::max(open, close) + 5, std::min(open, close) - 5,
+                                   close, std::round(8e6 + 2e6 * std::sin(time / 4)));
+    open = close;
+    return bar;
+  });
 }

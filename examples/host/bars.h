@@ -12,3 +12,6 @@ std::vector<tag_HISDAT> ReadBars(const std::wstring& path);
 
 // Some months of made-up prices, the same every time.
 std::vector<tag_HISDAT> GenerateBars();
+
+// The market's index over the same days, from 3000 points on.
+std::vector<tag_HISDAT> GenerateIndexBars();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iomanip>
 #include <memory>
@@ -24,9 +25,10 @@ constexpr const wchar_t* kUsage =
 constexpr const wchar_t* kMacd =
     L"DIF:EMA(C,12)-EMA(C,26); DEA:EMA(DIF,9); MACD:2*(DIF-DEA),COLORSTICK;";
 
-// The one security that this host knows.
+// The security of the chart, and one more that formulas may read.
 constexpr uint16_t kMarket = 1;
 constexpr const char* kCode = "DEMO";
+constexpr const char* kIndexCode = "INDEX";
 
 constexpr int kShownBars = 10;
 
@@ -53,14 +55,42 @@ struct Library {
 // Answers the library's questions. Whatever it does not override answers "no data".
 class DataHost final : public CDataHost {
  public:
-  explicit DataHost(const std::vector<tag_HISDAT>& bars) : m_bars(bars) {}
+  explicit DataHost(const std::vector<tag_HISDAT>& bars)
+      : m_bars(bars), m_indexBars(GenerateIndexBars()) {}
 
+  // The latest bars that fit, of either security.
   int TOVMIR_STDCALL GetHisData(uint16_t, const char* code, uint16_t period, uint32_t,
                                 tag_HISDAT* buffer, int* count, void*, tag_INDEXINFO*,
                                 int) override {
-    if (std::string_view(code) != kCode || period != tovmir::kPeriodDay) return 0;
-    *count = std::min(*count, BarCount());
-    std::copy(m_bars.end() - *count, m_bars.end(), buffer);
+    const std::string_view name = code;
+    if (period != tovmir::kPeriodDay || (name != kCode && name != kIndexCode)) return 0;
+    const std::vector<tag_HISDAT>& bars = name == kCode ? m_bars : m_indexBars;
+    *count = std::clamp(*count, 0, static_cast<int>(bars.size()));
+    std::copy(bars.end() - *count, bars.end(), buffer);
+    return 1;
+  }
+
+  // Rewrites the other records as one for each own bar: the one of the same day and time, or a
+  // record marked missing. Both series are oldest first, and every record begins like a tag_HISDAT
+  // up to and including its index.
+  int TOVMIR_STDCALL AlignData(const void* own, int ownCount, int ownSize, uint16_t, void* other,
+                               int otherCount, int otherSize, uint16_t, int) override {
+    const auto* const ownBytes = static_cast<const std::byte*>(own);
+    auto* const otherBytes = static_cast<std::byte*>(other);
+    const std::vector<std::byte> given(otherBytes, otherBytes + otherCount * otherSize);
+    int found = 0;
+    for (int i = 0; i < ownCount; ++i) {
+      const uint64_t time = TimeOf(ownBytes + i * ownSize);
+      while (found < otherCount && TimeOf(&given[found * otherSize]) < time) ++found;
+      std::byte* const record = otherBytes + i * otherSize;
+      const bool matches = found < otherCount && TimeOf(&given[found * otherSize]) == time;
+      if (matches) std::copy_n(&given[found * otherSize], otherSize, record);
+      RecordHead head;
+      std::memcpy(&head, record, sizeof head);
+      head.missing = !matches;
+      if (matches) head.index = static_cast<uint32_t>(found);
+      std::memcpy(record, &head, sizeof head);
+    }
     return 1;
   }
 
@@ -75,9 +105,33 @@ class DataHost final : public CDataHost {
 
   int BarCount() const { return static_cast<int>(m_bars.size()); }
   int FirstShown() const { return std::max(BarCount() - kShownBars, 0); }
+  // The most bars that a calculation may ask for, of either security.
+  int MostBars() const { return static_cast<int>(std::max(m_bars.size(), m_indexBars.size())); }
 
  private:
+  // How every record that AlignData lines up begins.
+#pragma pack(push, 1)
+  struct RecordHead {
+    uint16_t year;
+    uint8_t month, day, hour, minute, second;
+    uint8_t missing;
+    uint32_t index;
+  };
+#pragma pack(pop)
+
+  // A later record has a larger number.
+  static uint64_t TimeOf(const std::byte* record) {
+    RecordHead head;
+    std::memcpy(&head, record, sizeof head);
+    uint64_t time = head.year;
+    for (const uint8_t part : {head.month, head.day, head.hour, head.minute, head.second}) {
+      time = time << 8 | part;
+    }
+    return time;
+  }
+
   const std::vector<tag_HISDAT>& m_bars;
+  const std::vector<tag_HISDAT> m_indexBars;
 };
 
 // In GBK a text has as many bytes as it takes columns on the screen.
@@ -171,7 +225,7 @@ int CalculateLines(const Options& options, CalcInterface* calc, _outputdata* lin
 void Calculate(const Options& options) {
   std::vector<tag_HISDAT> bars = options.barsFile ? ReadBars(options.barsFile) : GenerateBars();
   DataHost host(bars);
-  const Library library(host.BarCount());
+  const Library library(host.MostBars());
 
   // Once for each chart.
   const auto deleteCalc = [](CalcInterface* calc) { Tovmir_DeleteCalcObject(calc); };

@@ -7,8 +7,10 @@
 
 #ifdef _WIN32
 #define TOVMIR_STDCALL __stdcall
+#define TOVMIR_CDECL __cdecl
 #else
 #define TOVMIR_STDCALL
+#define TOVMIR_CDECL
 #endif
 
 // The DLL is a 32-bit library; the 64-bit build exists for tests and tools.

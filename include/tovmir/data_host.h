@@ -4,14 +4,87 @@
 #include "tovmir/bar.h"
 #include "tovmir/index_info.h"
 
-struct tag_BONDINFO;
-struct tag_DYNAINFO;
-struct tag_FINANCEINFO;
-struct tag_FLZJDATA;
-struct tag_MARKETINFO;
-struct tag_MARKETTIME;
-
 #pragma pack(push, 1)
+
+// The records that the host fills. Each is laid out as far as the library reads it; a buffer handed
+// to the host has the record's full size, and the library zeroes it first.
+
+// A real-time quote; 320 bytes.
+struct tag_DYNAINFO {
+  double previousClose;   // field 3
+  double referencePrice;  // field 2
+  double open;            // fields 4 to 7
+  double high;
+  double low;
+  double last;
+  double volume;  // field 8
+  double field9;
+  uint8_t reserved64[8];
+  double amount;  // field 10
+  double field22;
+  double field23;
+  double field27;
+  double field26;       // divides the volume of field 17
+  double averagePrice;  // field 11
+  double field24;
+  double field25;
+  uint8_t reserved136[16];
+  float buyPrices[10];  // level 1 first
+  uint32_t buyVolumes[10];
+  float sellPrices[10];
+  uint32_t sellVolumes[10];
+  uint8_t reserved312[8];
+};
+
+// Eight fields of a security's finance record.
+struct tag_FINANCEINFO {
+  double fields[8];
+};
+
+// One class of fund flow, on one side.
+struct tag_FLOWCLASS {
+  int32_t count;
+  double firstQuantity;
+  double secondQuantity;
+};
+
+// The fund flow of one host period. CDataHost::AlignData matches it like a bar.
+struct tag_FLZJDATA {
+  uint8_t time[7];  // as in a tag_HISDAT
+  uint8_t missing;
+  uint32_t index;
+  tag_FLOWCLASS sides[2][4];
+};
+
+// A market; 76 bytes.
+struct tag_MARKETINFO {
+  char name[32];
+  char abbreviation[35];
+  uint16_t openingTime;
+  uint16_t closingTime;
+  uint8_t reserved71[5];
+};
+
+// The market's clock.
+struct tag_MARKETTIME {
+  uint32_t second;  // bits 26 to 31
+  uint32_t date;    // bits 0-5 minute, 6-10 hour, 11-15 day, 16-19 month, 20-31 year
+};
+
+// A bond's terms; 116 bytes.
+struct tag_BONDINFO {
+  uint8_t reserved0[81];
+  uint32_t valueDate;     // year * 10000 + month * 100 + day: the first date of the coupons
+  uint32_t maturityDate;  // likewise
+  uint8_t reserved89[8];
+  float faceValue;
+  float couponRate;      // percent a year
+  uint8_t interestType;  // 0 discount, 1 paid with the principal, 2 periodic coupons
+  uint8_t paymentsPerYear;
+  uint32_t termDays;
+  uint8_t reserved111[4];
+  uint8_t yieldMode;  // 0 the dated yield, else the fixed-rate one
+};
 
 // One share-capital record of the host. Like every record that CDataHost::AlignData matches, it
 // begins with the date and time of a tag_HISDAT, up to and including its `index`. The library reads
@@ -23,6 +96,35 @@ struct tag_CAPITALINFO {
 
 #pragma pack(pop)
 
+TOVMIR_PIN_SIZE(tag_DYNAINFO, 320);
+TOVMIR_PIN_OFFSET(tag_DYNAINFO, last, 40);
+TOVMIR_PIN_OFFSET(tag_DYNAINFO, amount, 72);
+TOVMIR_PIN_OFFSET(tag_DYNAINFO, field26, 104);
+TOVMIR_PIN_OFFSET(tag_DYNAINFO, averagePrice, 112);
+TOVMIR_PIN_OFFSET(tag_DYNAINFO, field25, 128);
+TOVMIR_PIN_OFFSET(tag_DYNAINFO, buyPrices, 152);
+TOVMIR_PIN_OFFSET(tag_DYNAINFO, buyVolumes, 192);
+TOVMIR_PIN_OFFSET(tag_DYNAINFO, sellPrices, 232);
+TOVMIR_PIN_OFFSET(tag_DYNAINFO, sellVolumes, 272);
+TOVMIR_PIN_SIZE(tag_FINANCEINFO, 64);
+TOVMIR_PIN_SIZE(tag_FLOWCLASS, 20);
+TOVMIR_PIN_SIZE(tag_FLZJDATA, 172);
+TOVMIR_PIN_OFFSET(tag_FLZJDATA, missing, 7);
+TOVMIR_PIN_OFFSET(tag_FLZJDATA, sides, 12);
+TOVMIR_PIN_SIZE(tag_MARKETINFO, 76);
+TOVMIR_PIN_OFFSET(tag_MARKETINFO, abbreviation, 32);
+TOVMIR_PIN_OFFSET(tag_MARKETINFO, openingTime, 67);
+TOVMIR_PIN_OFFSET(tag_MARKETINFO, closingTime, 69);
+TOVMIR_PIN_SIZE(tag_MARKETTIME, 8);
+TOVMIR_PIN_SIZE(tag_BONDINFO, 116);
+TOVMIR_PIN_OFFSET(tag_BONDINFO, valueDate, 81);
+TOVMIR_PIN_OFFSET(tag_BONDINFO, maturityDate, 85);
+TOVMIR_PIN_OFFSET(tag_BONDINFO, faceValue, 97);
+TOVMIR_PIN_OFFSET(tag_BONDINFO, couponRate, 101);
+TOVMIR_PIN_OFFSET(tag_BONDINFO, interestType, 105);
+TOVMIR_PIN_OFFSET(tag_BONDINFO, paymentsPerYear, 106);
+TOVMIR_PIN_OFFSET(tag_BONDINFO, termDays, 107);
+TOVMIR_PIN_OFFSET(tag_BONDINFO, yieldMode, 115);
 TOVMIR_PIN_SIZE(tag_CAPITALINFO, 35);
 TOVMIR_PIN_OFFSET(tag_CAPITALINFO, tradableShares, 31);
 

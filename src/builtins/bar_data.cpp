@@ -1,6 +1,7 @@
 // The fields of the security's own bars and of its market's index, and the numbers of bars.
 #include <cmath>
 
+#include "builtins/bond_math.h"
 #include "builtins/series_call.h"
 
 namespace tovmir {
@@ -75,6 +76,21 @@ void QueryExpiry(const CFormular& f, Id id, const SeriesCall& call) {
   for (const int bar : call.Bars()) call[bar].SetInt(answers[bar]);
 }
 
+// One host question for all the bars to compute.
+void BondYields(const CFormular& f, const SeriesCall& call) {
+  // In an update the bar's cell holds the yield of another price.
+  for (const int bar : call.Bars()) call[bar].Clear();
+  tag_BONDINFO bond = {};
+  if (!f.m_pDataHost || !f.m_pDataHost->GetBondInfo(f.m_market, f.m_code.c_str(), &bond)) return;
+  const std::span<const tag_HISDAT> bars = f.Bars();
+  for (const int bar : call.Bars()) {
+    const tag_HISDAT& b = bars[bar];
+    const int date = b.year * 10000 + b.month * 100 + b.day;
+    call[bar].SetDouble(bond.yieldMode == 0 ? BondYield(&bond, b.close, date)
+                                            : FixedBondYield(&bond, b.close));
+  }
+}
+
 const char* IndexCode(int marketType) {
   switch (marketType) {
     case 1:
@@ -96,6 +112,7 @@ void CFormular::Func_HISDATA(_qxresult& result, const FuncArgs& args) {
   if (args.id() == Id::kHisExpDays || args.id() == Id::kHisExpDate) {
     return QueryExpiry(*this, args.id(), call);
   }
+  if (args.id() == Id::kBondYield) return BondYields(*this, call);
   WithField(args.id(), [call, bars = Bars()](auto field) {
     for (const int bar : call.Bars()) Store(call[bar], field(bars[bar]));
   });

@@ -80,11 +80,20 @@ void expression::EvaluateSelfReference(CFormular& f, bool incremental) {
     target.Free();
     target.subtype = Subtype::kUnset;
   }
-  Evaluate(f, kAllBars);
+  // Only the last evaluation sees the last bar's final values; an order or a box waits for it.
+  const int last = f.m_barCount - 1;
+  const bool barByBar = m_selfReference != SelfReference::kOnce && last > 0;
+  {
+    const ScopedValue acts(f.m_bActsNow, f.m_bActsNow && !barByBar);
+    Evaluate(f, kAllBars);
+  }
   if (m_selfReference == SelfReference::kOnce) return;
 
   const ScopedValue pass(m_inBarByBarPass, true);
-  for (int bar = 1; bar < f.m_barCount; ++bar) Evaluate(f, bar);
+  for (int bar = 1; bar <= last; ++bar) {
+    const ScopedValue acts(f.m_bActsNow, f.m_bActsNow && bar == last);
+    Evaluate(f, bar);
+  }
   target.changed = true;
 }
 

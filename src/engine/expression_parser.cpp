@@ -32,6 +32,36 @@ bool ReadsVisibleRange(Id id) {
          id == Id::kIsLastVisBar;
 }
 
+// Calls that name other securities, indicators, data or currencies, which the compiler checks.
+bool ReachesOutside(Id id) {
+  switch (id) {
+    case Id::kDynaInfo2:
+    case Id::kFinance2:
+    case Id::kBondsInfo2:
+    case Id::kOptionInfo2:
+    case Id::kZljz2:
+    case Id::kStkIndi:
+    case Id::kStkData:
+    case Id::kStkCalc:
+    case Id::kVolatility:
+    case Id::kFxToRmb:
+    case Id::kRmbToFx:
+    case Id::kFxToFx:
+    case Id::kFxToUsd:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// What the host must provide besides the bars for a call of `id`.
+uint32_t DataNeedsOf(Id id) {
+  if (id == Id::kFlzj) return kNeedsFundFlow;
+  if (id >= Id::kIndexA && id <= Id::kIndexV) return kNeedsIndexBars;
+  if (id == Id::kFinance || id == Id::kCapital) return kNeedsFinance;
+  return id == Id::kDynaInfo ? uint32_t{kNeedsQuote} : 0;
+}
+
 }  // namespace
 
 ExpressionPtr ExpressionParser::Parse() {
@@ -281,6 +311,15 @@ bool ExpressionParser::TakeCall() {
   }
   if (!data.Takes(CountArguments(m_at))) return Fail(m_at, kWrongArgCount);
 
+  // The editor's parse only colours the words: it neither checks references nor records needs.
+  if (IsChecking()) {
+    const int open = m_at + 1;
+    if (ReachesOutside(data.id) && Is(open, m_last, Id::kOpenParen) &&
+        !m_formula.CheckRefCall(data.id, open, FindClosing(m_formula.m_tokens, open))) {
+      return false;
+    }
+    m_formula.m_indexInfo.dataNeeds |= DataNeedsOf(data.id);
+  }
   if (ReadsVisibleRange(data.id)) {
     m_formula.m_indexInfo.visibleRange |= kUsesVisibleRange;
     m_formula.m_bUsesVisBars = true;

@@ -8,7 +8,17 @@
 
 namespace tovmir {
 
-CFormular::CFormular(const tag_INDEXINFO* rec, const char* text) { SetIndex(rec, text); }
+CFormular::CFormular(const tag_INDEXINFO* rec, const char* text) {
+  SetIndex(rec, text);
+  const StoreLink* const store = GetStoreLink();
+  if (store) m_remoteLibrary = store->RemoteClient();
+  if (m_remoteLibrary.create) m_hRemoteClient = m_remoteLibrary.create(0, 0);
+}
+
+CFormular::~CFormular() {
+  ClearCompiled();
+  if (m_hRemoteClient) m_remoteLibrary.destroy(m_hRemoteClient);
+}
 
 void CFormular::SetIndex(const tag_INDEXINFO* rec, const char* text) {
   m_indexInfo = rec ? *rec : tag_INDEXINFO{};
@@ -96,6 +106,7 @@ void CFormular::ClearCompiled() {
   m_endState = EndState::kNormal;
   m_returnValue.SetNull();
   m_params.fill(_qxvalue());
+  m_subFormulas.clear();
 }
 
 void CFormular::Forget() noexcept {

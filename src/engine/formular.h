@@ -12,6 +12,7 @@
 #include "engine/function.h"
 #include "engine/lexer.h"
 #include "engine/output_line.h"
+#include "engine/store_link.h"
 #include "tovmir/data_host.h"
 
 class CTradeHost;
@@ -48,7 +49,7 @@ class CFormular {
   explicit CFormular(const tag_INDEXINFO* rec = nullptr, const char* text = nullptr);
   CFormular(const CFormular&) = delete;
   CFormular& operator=(const CFormular&) = delete;
-  virtual ~CFormular() = default;
+  virtual ~CFormular();
 
   // Compiling (formular.cpp)
 
@@ -260,6 +261,64 @@ class CFormular {
   void Func_NUMTOSTR(_qxresult& result, const FuncArgs& args);
   static int MatchLike(const char* text, const char* pattern);
 
+  // quotes.cpp: the host's snapshot of a security, and its fund flow. Each reader gives 1 when it
+  // set a value.
+  void Func_DYNAINFO(_qxresult& result, const FuncArgs& args);
+  void Func_DYNAINFO2(_qxresult& result, const FuncArgs& args);
+  void Func_FINANCE(_qxresult& result, const FuncArgs& args);
+  void Func_FINANCE2(_qxresult& result, const FuncArgs& args);
+  void Func_CAPITAL(_qxresult& result, const FuncArgs& args);
+  void Func_BONDSINFO(_qxresult& result, const FuncArgs& args);
+  void Func_BONDSINFO2(_qxresult& result, const FuncArgs& args);
+  void Func_CONVERFACTOR(_qxresult& result, const FuncArgs& args);
+  void Func_CONVERFACTOR2(_qxresult& result, const FuncArgs& args);
+  void Func_FLZJ(_qxresult& result, const FuncArgs& args);
+  void Func_ZLJZ(_qxresult& result, const FuncArgs& args);
+  void Func_ZLJZ2(_qxresult& result, const FuncArgs& args);
+  int GetDynaInfoField(uint16_t market, const char* code, int n, _qxresult& result);
+  int GetFinanceField(uint16_t market, const char* code, int n, _qxresult& result);
+  int GetBondInfo(uint16_t market, const char* code, int n, _qxresult& result);
+
+  // currency.cpp
+  void Func_FXCONVERT(_qxresult& result, const FuncArgs& args);
+  void Func_KGTOUNIT(_qxresult& result, const FuncArgs& args);
+
+  // market_info.cpp
+  void Func_GETINFO(_qxresult& result, const FuncArgs& args);
+  void Func_MARKETINFO(_qxresult& result, const FuncArgs& args);
+  void Func_OPTIONINFO(_qxresult& result, const FuncArgs& args);
+  void Func_OPTIONINFO2(_qxresult& result, const FuncArgs& args);
+  void Func_OPTIONLIST(_qxresult& result, const FuncArgs& args);
+  void Func_LISTSIZE(_qxresult& result, const FuncArgs& args);
+  int GetOptionInfoField(uint16_t market, const char* code, int n, _qxresult& result);
+
+  // other_securities.cpp
+  void Func_STKDATA(_qxresult& result, const FuncArgs& args);
+  void Func_STKINDI(_qxresult& result, const FuncArgs& args);
+  void Func_STKCALC(_qxresult& result, const FuncArgs& args);
+
+  // options.cpp
+  void Func_VOLATILITY(_qxresult& result, const FuncArgs& args);
+  void Func_IMPLIEDVOLATILITY(_qxresult& result, const FuncArgs& args);
+  void Func_OPTIONGREEKVALUE(_qxresult& result, const FuncArgs& args);
+
+  // trading.cpp
+  void Func_TRADE(_qxresult& result, const FuncArgs& args);
+
+  // remote.cpp
+  void Func_REMOTETACTICS(_qxresult& result, const FuncArgs& args);
+
+  // calls.cpp: functions that users added, and the message box
+  void CallCustFunc(_qxresult& result, const FuncArgs& args);
+  void CallDllFunc(_qxresult& result, const FuncArgs& args);
+  void Func_MESSAGEBOX(_qxresult& result, const FuncArgs& args);
+
+  // What the compiler checks of calls that reach beyond the formula (reference_check.cpp). The
+  // arguments are token indexes; false after SetError.
+  bool CheckRefCall(Id id, int open, int close);
+  // False when the table is full.
+  bool AddRefData(uint16_t market, std::string_view code, uint16_t period);
+
   // State shared by the compiler, the program tree and the built-ins
 
   // First, so that it outlives every series.
@@ -307,6 +366,18 @@ class CFormular {
   // A call went too deep: every call ends without a value until the main program's next statement.
   bool m_bCallsCutOff = false;
   std::map<Id, CacheResult> m_cache;
+  // A word that acts on the world (an order, a message box) acts only while this holds: in the
+  // pass that gives the last bar its final values.
+  bool m_bActsNow = true;
+
+  // Beyond the formula. Requests of one run are kept until the next run starts.
+  struct RefIndiInfo;          // other_securities.cpp
+  struct RemoteTacitcsResult;  // remote.cpp
+  std::vector<std::shared_ptr<RefIndiInfo>> m_refIndis;
+  std::vector<std::unique_ptr<CFormular>> m_subFormulas;  // of STKINDI, kept across runs
+  std::vector<std::shared_ptr<RemoteTacitcsResult>> m_remoteResults;
+  RemoteClientLibrary m_remoteLibrary;
+  void* m_hRemoteClient = nullptr;
 
  private:
   bool CompileTokens();

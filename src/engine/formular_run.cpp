@@ -106,6 +106,8 @@ void CFormular::FetchVisibleRange() {
 
 void CFormular::ClearRunState() {
   ++m_runNumber;
+  m_refIndis.clear();
+  m_remoteResults.clear();
   for (auto& [id, entry] : m_cache) {
     entry.stale = true;
     if (!m_bIncremental) entry.result.SetNull();

@@ -31,6 +31,7 @@ enum class FuncFlags : uint8_t {
   kNone = 0,
   kLooksAhead = 1,    // at later bars, or rewrites earlier ones
   kReadsOutside = 2,  // other securities, other indicators, a random source
+  kActs = 4,          // sends an order or shows a box: once a statement, on final values
 };
 
 // Computes a call; builtins/series_call.h has the rules that all routines follow.

@@ -6,10 +6,6 @@
 namespace tovmir {
 namespace {
 
-// The levels that the main program and all running calls may take together; at about 260 bytes a
-// level, under 600 KB of stack. Each is charged what it could use at worst, so a plain function
-// recurses over 200 times and a deeply nested one less often.
-constexpr int kMaxRunNesting = 2200;
 constexpr int kNestingOfCall = 2;
 
 }  // namespace

@@ -9,6 +9,12 @@
 
 namespace tovmir {
 
+// The levels that the main program and all running calls may take together; at about 260 bytes a
+// level, under 600 KB of stack. Each is charged what it could use at worst, so a plain function
+// recurses over 200 times and a deeply nested one less often. A referenced formula's run counts as
+// a call.
+constexpr int kMaxRunNesting = 2200;
+
 struct LocalValue {
   enum class Kind : uint8_t { kParameter = 0, kVariable = 1, kOutput = 2, kGlobal = 3 };
 

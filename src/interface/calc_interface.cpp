@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "engine/formula_box.h"
 #include "engine/text.h"
 #include "interface/application.h"
 #include "interface/calculation.h"
@@ -33,8 +34,11 @@ CalcInput InputOf(const CalcInterface& obj) {
           .window = obj.m_hWnd};
 }
 
+// The host's message loop may ask for a calculation while a formula's box waits on this thread;
+// it gets 0 before the lock is taken, and the waiting program stays as it is.
 bool CalcByRecord(const CalcInterface& obj, tag_INDEXINFO* rec, CalcMode mode, _outputdata* out,
                   int* outputCount = nullptr) {
+  if (IsFormulaBoxOpen()) return false;
   return rec && Guarded([&] {
            const ReadGuard lock(theApp.store.Lock());
            return CalcRecord(*rec, InputOf(obj), mode, out, outputCount);
@@ -42,6 +46,7 @@ bool CalcByRecord(const CalcInterface& obj, tag_INDEXINFO* rec, CalcMode mode, _
 }
 
 bool CalcByNumber(const CalcInterface& obj, int indexNo, CalcMode mode, _outputdata* out) {
+  if (IsFormulaBoxOpen()) return false;
   return Guarded([&] {
     const ReadGuard lock(theApp.store.Lock());
     tag_INDEXINFO* const rec = theApp.store.GetIndexInfo(indexNo);

@@ -108,4 +108,28 @@ void ShowMessageBox(const Message& message);
 // Tests and tools, which have no user, put their own here.
 inline void (*g_showMessage)(const Message&) = ShowMessageBox;
 
+enum class MessageButtons { kOk, kYesNo, kOkCancel, kYesNoCancel };
+
+// The ids of the buttons, as the system gives them.
+constexpr int kAnswerOk = 1;
+constexpr int kAnswerCancel = 2;
+constexpr int kAnswerYes = 6;
+constexpr int kAnswerNo = 7;
+
+struct Question {
+  std::wstring text;
+  std::wstring title;
+  MessageButtons buttons = MessageButtons::kOk;
+
+  bool operator==(const Question&) const = default;
+};
+
+// A box without an owner window and without an icon; it gives the button that the user pressed, or
+// 0 when it could not be shown. Without a window system nobody can answer: the POSIX side prints
+// the question and declines, with cancel where the box has it, else no, else OK.
+int AskMessageBox(const Question& question);
+
+// Tests choose the answer here.
+inline int (*g_askMessage)(const Question&) = AskMessageBox;
+
 }  // namespace tovmir

@@ -170,11 +170,26 @@ Module OpenModule(const std::string& path) {
 }
 
 void* FindExport(const Module& module, const std::string& name) {
-  return dlsym(module.get(), name.c_str());
+  // Without a module, the system would search every library loaded.
+  return module ? dlsym(module.get(), name.c_str()) : nullptr;
 }
 
 void ShowMessageBox(const Message& message) {
   std::cerr << ToUtf8(message.title) << ": " << ToUtf8(message.text) << '\n';
+}
+
+int AskMessageBox(const Question& question) {
+  std::cerr << ToUtf8(question.title) << ": " << ToUtf8(question.text) << '\n';
+  switch (question.buttons) {
+    case MessageButtons::kOk:
+      return kAnswerOk;
+    case MessageButtons::kYesNo:
+      return kAnswerNo;
+    case MessageButtons::kOkCancel:
+    case MessageButtons::kYesNoCancel:
+      break;
+  }
+  return kAnswerCancel;
 }
 
 }  // namespace tovmir

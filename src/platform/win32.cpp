@@ -149,6 +149,8 @@ void ModuleCloser::operator()(void* handle) const { FreeLibrary(static_cast<HMOD
 Module OpenModule(const std::string& path) { return Module(LoadLibraryW(FullPath(path).c_str())); }
 
 void* FindExport(const Module& module, const std::string& name) {
+  // Without a module, the system would search the executable.
+  if (!module) return nullptr;
   return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(module.get()), name.c_str()));
 }
 
@@ -156,6 +158,24 @@ void ShowMessageBox(const Message& message) {
   const UINT icon = message.icon == MessageIcon::kError ? MB_ICONERROR : MB_ICONWARNING;
   MessageBoxW(nullptr, message.text.c_str(), message.title.c_str(),
               MB_OK | icon | (message.topmost ? MB_TOPMOST : 0));
+}
+
+int AskMessageBox(const Question& question) {
+  UINT buttons = MB_OK;
+  switch (question.buttons) {
+    case MessageButtons::kOk:
+      break;
+    case MessageButtons::kYesNo:
+      buttons = MB_YESNO;
+      break;
+    case MessageButtons::kOkCancel:
+      buttons = MB_OKCANCEL;
+      break;
+    case MessageButtons::kYesNoCancel:
+      buttons = MB_YESNOCANCEL;
+      break;
+  }
+  return MessageBoxW(nullptr, question.text.c_str(), question.title.c_str(), buttons);
 }
 
 }  // namespace tovmir

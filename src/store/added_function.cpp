@@ -29,7 +29,7 @@ Identity IdentityOf(const tag_DllFuncInfo& info, size_t slot) {
 }
 
 void Enter(const Identity& identity, const auto& info, std::span<const ArgType> args,
-           uint8_t category) {
+           uint8_t category, Routine routine) {
   // Nobody knows which bars such a function reads, so an update computes them all.
   const int argCount = static_cast<int>(args.size());
   RegisterFunc(identity.CalledName().c_str(), {.id = identity.id,
@@ -37,7 +37,8 @@ void Enter(const Identity& identity, const auto& info, std::span<const ArgType> 
                                                .minArgs = argCount,
                                                .maxArgs = argCount,
                                                .flags = FuncFlags::kLooksAhead,
-                                               .argTypes = {args.begin(), args.end()}});
+                                               .argTypes = {args.begin(), args.end()},
+                                               .routine = routine});
   RemoveFuncDescs(identity.DescribedName());
   AddFuncDesc(identity.id, category, kVisibleInBoth, identity.DescribedName(), info.brief,
               info.usage);
@@ -53,11 +54,13 @@ void Remove(const Identity& identity) {
 bool IsSameName(std::string_view a, std::string_view b) { return UpperCase(a) == UpperCase(b); }
 
 void Register(const qxcustfuncinfo& info, size_t slot) {
-  Enter(IdentityOf(info, slot), info, {info.paramTypes, info.paramCount}, kCategoryCustFunction);
+  Enter(IdentityOf(info, slot), info, {info.paramTypes, info.paramCount}, kCategoryCustFunction,
+        &CFormular::CallCustFunc);
 }
 
 void Register(const tag_DllFuncInfo& info, size_t slot) {
-  Enter(IdentityOf(info, slot), info, {info.argTypes, info.argCount}, kCategoryDllFunction);
+  Enter(IdentityOf(info, slot), info, {info.argTypes, info.argCount}, kCategoryDllFunction,
+        &CFormular::CallDllFunc);
 }
 
 void Unregister(const qxcustfuncinfo& info, size_t slot) { Remove(IdentityOf(info, slot)); }

@@ -35,22 +35,48 @@ bool QXGlobalManage::Init(const char* sysDir, const char* userDir, bool sysEditM
   LoadGroupNames();
   BuildFuncTable(features);
   LoadFuncDesc();
-  m_remoteClient = OpenModule(PathIn(m_hostDir, "ClientPlugin.dll"));
+  OpenRemoteClient();
   // The plug-in functions first, since a user function may call one.
   LoadDllFunctions();
   LoadCustFunctions();
   LoadAllIndex();
   m_initialized = true;
+  SetStoreLink(this);
   return true;
 }
 
 void QXGlobalManage::Release() {
+  Unlink();
   FreeAllIndex();
   ClearParaSets();
   m_custFunctions.clear();
   m_dllFunctions.clear();
-  m_remoteClient.reset();
+  m_remoteClient = {};
   m_initialized = false;
+}
+
+void QXGlobalManage::OpenRemoteClient() {
+  Module module = OpenModule(PathIn(m_hostDir, "ClientPlugin.dll"));
+  const auto create =
+      reinterpret_cast<RemoteClientLibrary::Create>(FindExport(module, "CreateZQSClient"));
+  const auto destroy =
+      reinterpret_cast<RemoteClientLibrary::Destroy>(FindExport(module, "DestroyZQSClient"));
+  // A client that could not be released would leak with every formula object.
+  if (create && destroy) m_remoteClient = {create, destroy, std::move(module)};
+}
+
+const qxfunction* QXGlobalManage::FindCustFunction(size_t slot, int& paramCount) const {
+  if (slot >= m_custFunctions.size()) return nullptr;
+  const CustFunction& entry = m_custFunctions[slot];
+  paramCount = static_cast<int>(entry.info.paramCount);
+  return entry.function.get();
+}
+
+bool QXGlobalManage::FindDllFunction(size_t slot, PluginFunction& function) const {
+  if (slot >= m_dllFunctions.size() || m_dllFunctions[slot].IsDeleted()) return false;
+  const DllFunction& entry = m_dllFunctions[slot];
+  function = {entry.info.resultType, {entry.info.argTypes, entry.info.argCount}, entry.address};
+  return true;
 }
 
 }  // namespace tovmir

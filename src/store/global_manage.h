@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/read_write_lock.h"
+#include "engine/store_link.h"
 #include "store/added_function.h"
 #include "store/catalogue.h"
 #include "store/file_keeper.h"
@@ -22,7 +23,7 @@ struct IndexFile;
 //
 // A saver says whether every file was written; one that was not is as it was before. Savers run one
 // at a time, while nobody changes the store, and fail while it is not loaded.
-class QXGlobalManage : public Catalogue {
+class QXGlobalManage : public Catalogue, public StoreLink {
  public:
   // Lifetime and settings (global_manage.cpp)
 
@@ -31,13 +32,18 @@ class QXGlobalManage : public Catalogue {
   bool Init(const char* sysDir, const char* userDir, bool sysEditMode, uint32_t features);
   void Release();
 
+  QXGlobalManage() = default;
+  QXGlobalManage(const QXGlobalManage&) = delete;
+  QXGlobalManage& operator=(const QXGlobalManage&) = delete;
+  ~QXGlobalManage() { Unlink(); }
+
   CReadWriteLock& Lock() { return m_lock; }
 
   // In GBK, without a closing backslash.
   const std::string& SysDir() const { return m_sysDir; }
   const std::string& UserDir() const { return m_userDir; }
   const std::string& Dir(bool isSystem) const { return isSystem ? m_sysDir : m_userDir; }
-  const std::string& HostDir() const { return m_hostDir; }
+  const std::string& HostDir() const override { return m_hostDir; }
 
   bool SysEditMode() const { return m_sysEditMode; }
   uint32_t Features() const { return m_features; }
@@ -72,6 +78,15 @@ class QXGlobalManage : public Catalogue {
   [[nodiscard]] bool DeleteDllFunction(std::string_view module, std::string_view function);
   [[nodiscard]] bool SaveDllFuncDescs();
 
+  // What formulas reach of the store (global_manage.cpp)
+
+  const tag_INDEXINFO* FindIndex(std::string_view name) const override {
+    return FindIndexByName(name);
+  }
+  const qxfunction* FindCustFunction(size_t slot, int& paramCount) const override;
+  bool FindDllFunction(size_t slot, PluginFunction& function) const override;
+  RemoteClientLibrary RemoteClient() const override { return m_remoteClient; }
+
   // Descriptions (func_desc.cpp)
 
   [[nodiscard]] bool SaveFuncDesc();
@@ -84,6 +99,10 @@ class QXGlobalManage : public Catalogue {
   void LoadDllFuncDesc(bool isSystem, const std::string& name);
   bool LoadCustFunctions();
   bool LoadAllIndex();  // index_loader.cpp
+  void OpenRemoteClient();
+  void Unlink() const {
+    if (GetStoreLink() == this) SetStoreLink(nullptr);
+  }
 
   bool SavesOldFiles() const { return !(m_features & kFeatureNoLegacyFiles); }
   bool SaveIndexFile(const IndexFile& file);
@@ -100,7 +119,7 @@ class QXGlobalManage : public Catalogue {
 
   FileKeeper m_keeper;
   std::map<uint16_t, std::vector<std::string>> m_groupNames;  // by type; they outlast Release
-  Module m_remoteClient;  // the library behind REMOTETACTICS, if the host has it
+  RemoteClientLibrary m_remoteClient;  // the library behind REMOTETACTICS, if the host has it
   std::vector<DllFunction> m_dllFunctions;
   std::vector<CustFunction> m_custFunctions;
 };

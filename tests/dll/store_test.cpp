@@ -111,12 +111,14 @@ TEST_F(DllTest, TellsTheUserOfAFileThatItCannotRead) {
                           L"错误: 读取系统指标 UsrIndex.ids 文件时出现错误：无法读取文件！"));
 }
 
-TEST_F(DllTest, HoldsTheRemoteClientBetweenInitAndUnInit) {
-  const TempFile client(PathIn(HostDirectory(), "ClientPlugin.dll"));
-  ASSERT_TRUE(WriteFileContent(client.Path(), [](OutputFile& out) { return out.Write(PlugIn()); }));
+// The test programs have the client of remote strategies beside them.
+TEST_F(DllTest, HoldsTheRemoteClientWhileTheStoreOrAFormulaNeedsIt) {
   ASSERT_EQ(Init(10), 1);
   EXPECT_NE(GetModuleHandleW(L"ClientPlugin.dll"), nullptr);
+  auto* out = Call<void*>("CreateOutObject");  // whose formula object makes a client
   Call<void>("UnInit");
+  EXPECT_NE(GetModuleHandleW(L"ClientPlugin.dll"), nullptr);
+  EXPECT_EQ(Call("DestroyOutObject", &out), 1);
   EXPECT_EQ(GetModuleHandleW(L"ClientPlugin.dll"), nullptr);
 }
 

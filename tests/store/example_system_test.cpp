@@ -39,11 +39,16 @@ TEST_F(ExampleSystemTest, EveryIndicatorGivesValuesOnEveryLine) {
   EXPECT_EQ(types, 1 | 2 | 4 | 8);
 }
 
-TEST_F(ExampleSystemTest, EveryWordIsDescribedAndEveryExampleCompiles) {
+TEST_F(ExampleSystemTest, EveryWordIsDescribedAndEveryFunctionComputes) {
   for (const auto* words : {&g_funcNameMap, &g_keywordMap}) {
     for (const auto& [name, id] : *words) {
       EXPECT_EQ(g_funcDescMap.count(name), std::isalpha(name[0]) ? 1u : 0u) << name;
     }
+  }
+  // The trading words and the fund flow are registered here; the style words act while compiling.
+  EXPECT_TRUE(g_funcNameMap.contains("BUY") && g_funcNameMap.contains("FLZJ"));
+  for (const auto& [id, data] : g_funcDataMap) {
+    EXPECT_TRUE(data.routine || data.kind == FuncKind::kStyle) << ToNumber(id);
   }
 
   const std::string mark = WideToGbk(L"\n例：");

@@ -45,7 +45,7 @@ std::unique_ptr<OwnedRecord> MakeRecord(const std::string& formula, IndexType ty
 }
 
 CalcInterface& Chart::Input() {
-  m_calc.InputData(market, code.c_str(), codeExtra, period, host, nullptr, this,
+  m_calc.InputData(market, code.c_str(), codeExtra, period, host, tradeHost, this,
                    passesBars ? bars.data() : nullptr, static_cast<int>(bars.size()), nullptr);
   return m_calc;
 }

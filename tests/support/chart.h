@@ -12,6 +12,7 @@
 #include "store/owned_record.h"
 #include "support/fake_disk.h"
 #include "tovmir/calc_interface.h"
+#include "tovmir/trade_host.h"
 
 namespace tovmir {
 
@@ -72,6 +73,7 @@ class Chart {
   uint32_t codeExtra = 77;
   uint16_t period = kPeriodDay;
   CDataHost* host = nullptr;
+  CTradeHost* tradeHost = nullptr;
 
   _outputdata* out = CalcInterface::CreateOutObject();
   int lineCount = -1;

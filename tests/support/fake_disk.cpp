@@ -98,9 +98,14 @@ std::vector<std::string> FakeDisk::List(const std::string& folder) {
 MessageLog::MessageLog() {
   g_messages.clear();
   g_showMessage = [](const Message& message) { g_messages.push_back(message); };
+  // A formula's question has nobody to answer it either.
+  g_askMessage = [](const Question&) { return kAnswerOk; };
 }
 
-MessageLog::~MessageLog() { g_showMessage = ShowMessageBox; }
+MessageLog::~MessageLog() {
+  g_showMessage = ShowMessageBox;
+  g_askMessage = AskMessageBox;
+}
 
 std::vector<Message> MessageLog::Take() { return std::exchange(g_messages, {}); }
 

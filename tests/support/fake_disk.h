@@ -49,7 +49,8 @@ class FakeDisk final : public FileSystem {
   bool m_failsForGood = false;
 };
 
-// Collects the library's messages for as long as it lives.
+// Collects the library's messages for as long as it lives, and answers every question of a formula
+// with OK, so that no box waits for a user.
 class MessageLog {
  public:
   MessageLog();

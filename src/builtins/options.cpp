@@ -1,0 +1,275 @@
+// The option words: the own security priced as an option on its underlying, with the option's
+// terms and the underlying's bars from the host.
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "builtins/option_math.h"
+#include "builtins/series_call.h"
+#include "engine/text.h"
+
+namespace tovmir {
+namespace {
+
+// The last argument of CDataHost::GetHisData: which closes the host is to give.
+constexpr int kPriceBars = 0;       // the prices of the underlying
+constexpr int kVolatilityBars = 1;  // those whose historical volatility is wanted
+
+// What the host tells of the own security as an option.
+struct OptionTerms {
+  std::string underlying;
+  bool put = false;
+  bool futures = false;
+  double strike = 1.0;
+  int expiry = 0;  // year * 10000 + month * 100 + day
+};
+
+intptr_t MarketArg(uint16_t market) { return market == kAnyMarket ? -1 : market; }
+
+// Asks the host for one term of the option into `out`.
+int AskInto(const CFormular& f, int item, void* out) {
+  return f.m_pDataHost->QueryInfo(QUERY_OPTION, item, MarketArg(f.m_market),
+                                  reinterpret_cast<intptr_t>(f.m_code.c_str()),
+                                  reinterpret_cast<intptr_t>(out), 0, 0, 0);
+}
+
+// The term, or the preset when the host does not answer.
+template <class Value>
+Value AskItem(const CFormular& f, int item, Value preset) {
+  Value answer{};
+  return AskInto(f, item, &answer) ? answer : preset;
+}
+
+// False without a data host, or when it does not describe the security as an option or gives it no
+// expiry date. The rate, in percent, is read between the first question and the others.
+bool AskTerms(const CFormular& f, const _qxresult& ratePercent, OptionTerms& terms, double& rate) {
+  constexpr int kUnderlying = 0;
+  constexpr int kFutures = 1;
+  constexpr int kPut = 3;
+  constexpr int kStrike = 4;
+  constexpr int kExpiry = 6;
+  constexpr int kDaysToExpiry = 7;
+  constexpr int kCodeSize = 1024;
+  if (!f.m_pDataHost) return false;
+  std::array<char, kCodeSize> code{};
+  if (!AskInto(f, kUnderlying, code.data())) return false;
+  code.back() = '\0';  // the host's text need not end within the buffer
+  terms.underlying = code.data();
+
+  constexpr double kPercent = 100;
+  rate = ratePercent.Value().ToDouble() / kPercent;
+  terms.put = AskItem(f, kPut, 0) != 0;
+  terms.futures = AskItem(f, kFutures, 0) != 0;
+  terms.strike = AskItem(f, kStrike, 1.0);
+  AskItem(f, kDaysToExpiry, 0);  // asked, but the years to expiry come from the expiry date
+  terms.expiry = AskItem(f, kExpiry, 0);
+  return terms.expiry != 0;
+}
+
+// The security's bars into `buffer`, which is zeroed first. The count is 0 when the host delivers
+// nothing, and never more than the buffer holds.
+int FetchHisData(CFormular& f, uint16_t market, const std::string& code, const WorkBuffer& buffer,
+                 int which) {
+  tag_HISDAT* const bars = buffer.As<tag_HISDAT>();
+  std::memset(static_cast<void*>(bars), 0, sizeof(tag_HISDAT) * buffer.Capacity());
+  int count = buffer.Capacity();
+  const int answer =
+      f.m_pDataHost->GetHisData(market, code.c_str(), f.m_period, f.m_codeExtra, bars, &count,
+                                f.m_pHostContext, &f.m_indexInfo, which);
+  return answer > 0 ? std::clamp(count, 0, buffer.Capacity()) : 0;
+}
+
+// Lines up `count` records with the own bars: record i for own bar i, marked missing where the host
+// has none. `records` holds at least one a bar; those beyond `count` are marked missing first, so
+// that a host that aligns nothing leaves nothing that looks like a value.
+template <class Record>
+void Align(CFormular& f, Record* records, int count) {
+  for (int bar = count; bar < f.m_barCount; ++bar) records[bar].missing = 1;
+  f.m_pDataHost->AlignData(f.Bars().data(), f.m_barCount, sizeof(tag_HISDAT), f.m_period, records,
+                           count, sizeof(Record), f.m_period, 0);
+}
+
+// The date and time that a record begins with, as a number in the order of the bars.
+uint64_t TimeOf(const BarStatRecord& record) {
+  uint16_t year = 0;
+  std::memcpy(&year, record.time, sizeof year);
+  uint64_t time = year;
+  for (size_t field = sizeof year; field < sizeof record.time; ++field) {
+    time = time << 8 | record.time[field];
+  }
+  return time;
+}
+
+// As Align. A host may clear the flag of each record that it finds a bar for; the first records,
+// which have no value, are then known by their time.
+void AlignVolatility(CFormular& f, std::vector<BarStatRecord>& records, int count) {
+  bool anyWithout = false;
+  uint64_t lastWithout = 0;
+  for (int record = 0; record < count; ++record) {
+    if (!records[record].missing) break;
+    anyWithout = true;
+    lastWithout = TimeOf(records[record]);
+  }
+  Align(f, records.data(), count);
+  if (!anyWithout) return;
+  for (int bar = 0; bar < f.m_barCount; ++bar) {
+    if (TimeOf(records[bar]) <= lastWithout) records[bar].missing = 1;
+  }
+}
+
+// A bar buffer that can hold one bar for each own bar, or none.
+WorkBuffer BarBuffer(const CFormular& f) {
+  WorkBuffer buffer = g_barBufferPool.Alloc();
+  if (buffer.Capacity() < f.m_barCount) return {};
+  return buffer;
+}
+
+// The window of the historical volatility: the last bar's value of the first argument.
+int WindowOf(const CFormular& f, const FuncArgs& args) {
+  return args[0].GetAt(f.m_barCount - 1).ToInt();
+}
+
+// The years from a bar's date to the expiry, at least one day's worth. Bars come in date order, so
+// the count is made again only when the date changes.
+class YearsToExpiry {
+ public:
+  explicit YearsToExpiry(int expiry)
+      : m_year(expiry / 10000), m_month(expiry % 10000 / 100), m_day(expiry % 100) {}
+
+  double Of(const tag_HISDAT& bar) {
+    const int64_t date = int64_t{bar.year} << 16 | bar.month << 8 | bar.day;
+    if (date != m_date) {
+      constexpr double kDaysInYear = 365;
+      m_date = date;
+      m_years = (CalendarDaysBetween(bar.year, bar.month, bar.day, m_year, m_month, m_day) + 1) /
+                kDaysInYear;
+    }
+    return m_years;
+  }
+
+ private:
+  int m_year;
+  int m_month;
+  int m_day;
+  int64_t m_date = -1;
+  double m_years = 0;
+};
+
+// What the option words compute from on each own bar.
+struct OptionInputs {
+  OptionTerms terms;
+  double rate = 0;
+  WorkBuffer underlying;                  // one bar for each own bar
+  std::vector<BarStatRecord> volatility;  // likewise; none when the formula gives the volatility
+};
+
+// Asks the host for everything; false when it gives no option, expiry or buffer. Without a
+// volatility of the formula's, the underlying's historical volatility comes first.
+bool LoadInputs(CFormular& f, const FuncArgs& args, bool givesSigma, OptionInputs& in) {
+  const int window = WindowOf(f, args);
+  if (!AskTerms(f, args[1], in.terms, in.rate)) return false;
+  in.underlying = BarBuffer(f);
+  if (!in.underlying) return false;
+  tag_HISDAT* const bars = in.underlying.As<tag_HISDAT>();
+  if (!givesSigma) {
+    const int count =
+        FetchHisData(f, kAnyMarket, in.terms.underlying, in.underlying, kVolatilityBars);
+    in.volatility.resize(std::max(count, f.m_barCount));
+    FillBarStatRecords(bars, count, window, in.volatility.data());
+    AlignVolatility(f, in.volatility, count);
+  }
+  const int count = FetchHisData(f, kAnyMarket, in.terms.underlying, in.underlying, kPriceBars);
+  Align(f, bars, count);
+  return true;
+}
+
+// Calls `price(bar, s, sigma, t)` for each of `bars` on which the own and the underlying's bar and
+// a volatility are there.
+template <class Price>
+void ForEachPricedBar(CFormular& f, const OptionInputs& in, const _qxresult* sigmas, BarRange bars,
+                      Price price) {
+  const std::span<const tag_HISDAT> own = f.Bars();
+  const tag_HISDAT* const underlying = in.underlying.As<tag_HISDAT>();
+  const Elements sigma = sigmas ? sigmas->View() : Elements(nullptr, 0);
+  YearsToExpiry years(in.terms.expiry);
+  for (const int bar : bars) {
+    const bool there = !own[bar].missing && !underlying[bar].missing &&
+                       (sigmas ? !sigma[bar].IsEmpty() : !in.volatility[bar].missing);
+    if (!there) continue;
+    price(bar, underlying[bar].close, sigmas ? sigma[bar].ToDouble() : in.volatility[bar].value,
+          years.Of(own[bar]));
+  }
+}
+
+using Greek = double (*)(bool put, bool futures, double s, double k, double sigma, double r,
+                         double t);
+
+Greek GreekOf(int type) {
+  constexpr int kGamma = 2;
+  constexpr int kTheta = 3;
+  constexpr int kVega = 4;
+  if (type <= 1) return OptionDelta;
+  if (type == kGamma) return OptionGamma;
+  if (type == kTheta) return OptionTheta;
+  if (type == kVega) return OptionVega;
+  return OptionRho;
+}
+
+}  // namespace
+
+void CFormular::Func_VOLATILITY(_qxresult& result, const FuncArgs& args) {
+  SeriesCall call(*this, result, args);
+  // Every bar on every call: its window reaches into the underlying's history.
+  if (args[0].subtype != Subtype::kNumber) return;
+  call.ShapeEmpty();
+
+  const bool ofOther = args.size() > 1 && args[1].Value().IsText();
+  const std::string code = ofOther ? UpperCase(args[1].Value().ToString()) : "";
+  const uint16_t market = code.empty() ? m_market : kAnyMarket;
+  const int window = WindowOf(*this, args);
+  if (!m_pDataHost) return;
+  const WorkBuffer buffer = BarBuffer(*this);
+  if (!buffer) return;
+  const int count =
+      FetchHisData(*this, market, code.empty() ? m_code : code, buffer, kVolatilityBars);
+  std::vector<BarStatRecord> records(std::max(count, m_barCount));
+  FillBarStatRecords(buffer.As<tag_HISDAT>(), count, window, records.data());
+  if (args.size() > 1 || count != m_barCount) AlignVolatility(*this, records, count);
+  for (int bar = 0; bar < m_barCount; ++bar) {
+    if (!records[bar].missing) call[bar].SetDouble(records[bar].value);
+  }
+}
+
+void CFormular::Func_IMPLIEDVOLATILITY(_qxresult& result, const FuncArgs& args) {
+  SeriesCall call(*this, result, args);
+  call.Shape();
+  // In an update the bar's cell holds the value of another price.
+  for (const int bar : call.Bars()) call[bar].Clear();
+  const _qxresult* const sigmas = args.size() > 2 ? &args[2] : nullptr;
+  OptionInputs in;
+  if (!LoadInputs(*this, args, sigmas != nullptr, in)) return;
+  const std::span<const tag_HISDAT> own = Bars();
+  const OptionTerms& terms = in.terms;
+  ForEachPricedBar(*this, in, sigmas, call.Bars(), [&](int bar, double s, double sigma, double t) {
+    call[bar].SetDouble(ImpliedVolatility(terms.put, terms.futures, s, terms.strike, sigma, in.rate,
+                                          t, own[bar].close));
+  });
+}
+
+void CFormular::Func_OPTIONGREEKVALUE(_qxresult& result, const FuncArgs& args) {
+  SeriesCall call(*this, result, args);
+  call.ShapeEmpty();
+  const _qxresult* const sigmas = args.size() > 3 ? &args[3] : nullptr;
+  OptionInputs in;
+  if (!LoadInputs(*this, args, sigmas != nullptr, in)) return;
+  const Greek greek = GreekOf(args[2].Value().ToInt());
+  const OptionTerms& terms = in.terms;
+  ForEachPricedBar(
+      *this, in, sigmas, BarRange(0, m_barCount), [&](int bar, double s, double sigma, double t) {
+        call[bar].SetDouble(greek(terms.put, terms.futures, s, terms.strike, sigma, in.rate, t));
+      });
+}
+
+}  // namespace tovmir
