@@ -85,10 +85,16 @@ class DataHost final : public CDataHost {
       std::byte* const record = otherBytes + i * otherSize;
       const bool matches = found < otherCount && TimeOf(&given[found * otherSize]) == time;
       if (matches) std::copy_n(&given[found * otherSize], otherSize, record);
+      // A record that is found keeps its own flag, which may say that it has no value. A record of
+      // 16 bytes, a historical volatility, holds its value where the index would go.
+      constexpr int kVolatilityRecordSize = 16;
       RecordHead head;
       std::memcpy(&head, record, sizeof head);
-      head.missing = !matches;
-      if (matches) head.index = static_cast<uint32_t>(found);
+      if (matches) {
+        if (otherSize != kVolatilityRecordSize) head.index = static_cast<uint32_t>(found);
+      } else {
+        head.missing = 1;
+      }
       std::memcpy(record, &head, sizeof head);
     }
     return 1;

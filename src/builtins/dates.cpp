@@ -1,51 +1,15 @@
 // The date and time words: the local clock, the date, time and place of each bar, parts of date
 // and time numbers, day arithmetic and the lunar calendar. Every value is an integer.
 #include <ctime>
-#include <limits>
 #include <optional>
 
+#include "builtins/bar_fields.h"
 #include "builtins/calendar.h"
-#include "builtins/series_call.h"
 
 namespace tovmir {
 namespace {
 
-using Bar = const tag_HISDAT&;
-
-constexpr int kSecondsPerMinute = 60;
-constexpr int kSecondsPerHour = 3600;
 constexpr int kDaysPerWeek = 7;
-
-// The places of a bar in the chart's visible range.
-enum VisibleStatus : int {
-  kInside = 0,
-  kFirstVisible = 1,
-  kLastVisible = 2,
-  kBefore = 3,
-  kAfter = 4
-};
-
-// The places of a bar among all bars.
-enum BarStatus : int { kBetween = 0, kFirstBar = 1, kLastBar = 2 };
-
-void Store(_qxvalue& cell, int32_t value) { cell.SetInt(value); }
-
-void Store(_qxvalue& cell, std::optional<int32_t> value) {
-  if (value) cell.SetInt(*value);
-}
-
-std::optional<int32_t> Fit(int64_t value) {
-  if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max()) {
-    return std::nullopt;
-  }
-  return static_cast<int32_t>(value);
-}
-
-// Nothing when the bar's fields are not a real date.
-std::optional<int64_t> DayNumberOf(Bar bar) {
-  if (!IsRealDate(bar.year, bar.month, bar.day)) return std::nullopt;
-  return DayNumber({bar.year, bar.month, bar.day});
-}
 
 // Gives `part` of the bar's lunar date YYYYMMDD, when it has one.
 template <class Part>
@@ -59,35 +23,10 @@ auto LunarPart(Part part) {
   };
 }
 
-// Calls `use` with a function that gives the word's value for a bar, when the word takes nothing
-// but the bar.
+// Calls `use` with a function that gives the word's part of a bar's lunar date.
 template <class Use>
-void WithBarField(Id id, Use use) {
+void WithLunarField(Id id, Use use) {
   switch (id) {
-    case Id::kDate:
-      return use([](Bar bar) { return (bar.year - 1900) * 10000 + bar.month * 100 + bar.day; });
-    case Id::kTime:
-      return use([](Bar bar) { return bar.hour * 10000 + bar.minute * 100 + bar.second; });
-    case Id::kYear:
-      return use([](Bar bar) -> int32_t { return bar.year; });
-    case Id::kMonth:
-      return use([](Bar bar) -> int32_t { return bar.month; });
-    case Id::kDay:
-      return use([](Bar bar) -> int32_t { return bar.day; });
-    case Id::kHour:
-      return use([](Bar bar) -> int32_t { return bar.hour; });
-    case Id::kMinute:
-      return use([](Bar bar) -> int32_t { return bar.minute; });
-    case Id::kTime0:
-      return use([](Bar bar) {
-        return bar.hour * kSecondsPerHour + bar.minute * kSecondsPerMinute + bar.second;
-      });
-    case Id::kWeekDay:
-      return use([](Bar bar) -> std::optional<int32_t> {
-        const std::optional<int64_t> day = DayNumberOf(bar);
-        if (!day) return std::nullopt;
-        return WeekdayOf(*day);
-      });
     case Id::kLYear:
       return use(LunarPart([](int32_t lunar) { return lunar / 10000 - 1900; }));
     case Id::kLMonth:
@@ -97,25 +36,6 @@ void WithBarField(Id id, Use use) {
     default:
       return;
   }
-}
-
-// A full calculation writes the statuses range by range, each over those before it, so that a
-// range of one bar ends with the last-bar status. The one bar of an update is placed by testing
-// the ranges from the first on, which gives such a range the first-bar status.
-int VisibleStatusOf(int64_t bar, int64_t first, int64_t count, bool full) {
-  const int64_t last = first + count - 1;
-  if (full) {
-    return bar > last     ? kAfter
-           : bar == last  ? kLastVisible
-           : bar > first  ? kInside
-           : bar == first ? kFirstVisible
-                          : kBefore;
-  }
-  return bar < first    ? kBefore
-         : bar == first ? kFirstVisible
-         : bar == last  ? kLastVisible
-         : bar < last   ? kInside
-                        : kAfter;
 }
 
 std::tm LocalNow() {
@@ -222,9 +142,10 @@ void CFormular::Func_BARINFO(_qxresult& result, const FuncArgs& args) {
     default:
       break;
   }
-  WithBarField(args.id(), [call, bars = Bars()](auto field) {
+  const auto store = [call, bars = Bars()](auto field) {
     for (const int bar : call.Bars()) Store(call[bar], field(bars[bar]));
-  });
+  };
+  if (!WithDateField(args.id(), store)) WithLunarField(args.id(), store);
 }
 
 void CFormular::Func_LUNARDATE(_qxresult& result, const FuncArgs& args) {

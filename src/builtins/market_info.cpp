@@ -5,15 +5,12 @@
 // Every buffer the host writes into is zeroed first, and a text in it ends at its first NUL or at
 // the buffer's end, whichever comes first: the host's terminator is never relied on.
 #include <algorithm>
-#include <array>
-#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "engine/formular.h"
+#include "builtins/host_calls.h"
 #include "engine/periods.h"
-#include "engine/text.h"
 
 namespace tovmir {
 namespace {
@@ -24,10 +21,6 @@ constexpr size_t kFoundOptionSize = 32;    // the code of a found option
 constexpr size_t kReferenceCodeSize = 24;  // the code of an option's volatility reference
 constexpr size_t kOptionTextSize = 1024;   // the text field of an option's terms
 constexpr size_t kListCodeSize = 32;       // each code of an option list
-
-// The host fills a market record of its own size. It is 76 bytes as we know it; a host built with a
-// longer one must not write past our buffer.
-constexpr size_t kMarketRecordRoom = 512;
 
 // An underlying has a few hundred options of one expiry and side. A host that counts more than this
 // is at fault, and taking its count at face value would cost that many codes of memory.
@@ -49,56 +42,9 @@ constexpr int kPricePrecision = 1;
 constexpr int kDefaultMultiplier = 1;
 constexpr int kDefaultPrecision = 2;
 
-// A text buffer of N bytes for the host.
-template <size_t N>
-struct HostText {
-  char bytes[N] = {};
-
-  intptr_t Address() { return reinterpret_cast<intptr_t>(bytes); }
-  std::string_view Text() const { return FieldText(bytes); }
-};
-
-struct MarketRecord {
-  tag_MARKETINFO info;
-  char room[kMarketRecordRoom - sizeof(tag_MARKETINFO)];
-};
-
 // The host's answer is not looked at: a market it does not know reads as a zeroed record.
-tag_MARKETINFO MarketRecordOf(CDataHost& host, uint16_t market) {
-  MarketRecord record = {};
-  host.GetMarketInfo(market, &record.info);
-  return record.info;
-}
-
-template <class T>
-intptr_t Address(T* pointer) {
-  return reinterpret_cast<intptr_t>(pointer);
-}
-
-// The arguments after the item; those not given are 0.
-int Ask(CDataHost& host, int category, int item, std::initializer_list<intptr_t> given) {
-  std::array<intptr_t, 6> a = {};
-  std::copy(given.begin(), given.end(), a.begin());
-  return host.QueryInfo(category, item, a[0], a[1], a[2], a[3], a[4], a[5]);
-}
-
-struct Security {
-  uint16_t market;
-  std::string code;
-
-  // As the host's queries take the market.
-  intptr_t Market() const { return market == kAnyMarket ? -1 : market; }
-  intptr_t Code() const { return Address(code.c_str()); }
-};
-
-Security OwnSecurity(const CFormular& f) { return {f.m_market, f.m_code}; }
-
-// The code given as argument `index`, which the host finds by code alone; when it is empty or not
-// given, the own security.
-Security SecurityOf(const CFormular& f, const FuncArgs& args, int index) {
-  std::string code = index < args.size() ? UpperCase(args[index].Value().ToString()) : "";
-  if (code.empty()) return OwnSecurity(f);
-  return {kAnyMarket, std::move(code)};
+tag_MARKETINFO MarketInfoOf(CDataHost& host, uint16_t market) {
+  return MarketRecordOf(host, market).info;
 }
 
 intptr_t SideOf(const _qxresult& put) { return put.Value().ToInt() != 0 ? 'P' : 'C'; }
@@ -138,7 +84,7 @@ void CFormular::Func_GETINFO(_qxresult& result, const FuncArgs& args) {
       return SetInt(result, host.GetMarketType(m_market));
     case Id::kGetMarketName: {
       const auto market = static_cast<uint16_t>(host.GetMarketByType(args[0].Value().ToInt()));
-      return SetText(result, FieldText(MarketRecordOf(host, market).name));
+      return SetText(result, FieldText(MarketInfoOf(host, market).name));
     }
     case Id::kGetGroupId:
     case Id::kGetGroupName: {
@@ -167,23 +113,24 @@ void CFormular::Func_GETINFO(_qxresult& result, const FuncArgs& args) {
       const Security security = SecurityOf(*this, args, 0);
       int answer = 0;
       const int item = id == Id::kExpiredDate ? kExpiryDate : kExpiryDays;
-      if (!Ask(host, QUERY_EXPIRY, item, {security.Market(), security.Code(), Address(&answer)})) {
+      if (!AskHost(host, QUERY_EXPIRY, item, QueryMarket(security.market), security.code.c_str(),
+                   &answer)) {
         return;
       }
       return SetInt(result, answer);
     }
     case Id::kRiskFreeRate: {
       double rate = 0;
-      if (!Ask(host, QUERY_RATE, kRiskFreeRate, {Address(&rate)})) return;
+      if (!AskHost(host, QUERY_RATE, kRiskFreeRate, &rate)) return;
       return result.SetScalar(_qxvalue(rate));
     }
     case Id::kFindOption: {
       const Security security = SecurityOf(*this, args, 0);
       double strike = args[3].Value().ToDouble();
       HostText<kFoundOptionSize> found;
-      if (!Ask(host, QUERY_OPTION, kFindOption,
-               {security.Market(), security.Code(), args[1].Value().ToInt(), SideOf(args[2]),
-                Address(&strike), found.Address()})) {
+      if (!AskHost(host, QUERY_OPTION, kFindOption, QueryMarket(security.market),
+                   security.code.c_str(), args[1].Value().ToInt(), SideOf(args[2]), &strike,
+                   found.bytes)) {
         return;
       }
       return SetText(result, found.Text());
@@ -193,8 +140,8 @@ void CFormular::Func_GETINFO(_qxresult& result, const FuncArgs& args) {
       const Security security = SecurityOf(*this, args, 0);
       const bool multiplier = id == Id::kVolMultiplier;
       int answer = multiplier ? kDefaultMultiplier : kDefaultPrecision;
-      if (!Ask(host, QUERY_CONTRACT, multiplier ? kMultiplier : kPricePrecision,
-               {security.Market(), security.Code(), Address(&answer)})) {
+      if (!AskHost(host, QUERY_CONTRACT, multiplier ? kMultiplier : kPricePrecision,
+                   QueryMarket(security.market), security.code.c_str(), &answer)) {
         return;
       }
       return SetInt(result, answer);
@@ -202,8 +149,8 @@ void CFormular::Func_GETINFO(_qxresult& result, const FuncArgs& args) {
     case Id::kRefVixCode: {
       const Security security = SecurityOf(*this, args, 0);
       HostText<kReferenceCodeSize> code;
-      if (!Ask(host, QUERY_OPTION, kReferenceCode,
-               {security.Market(), security.Code(), code.Address()})) {
+      if (!AskHost(host, QUERY_OPTION, kReferenceCode, QueryMarket(security.market),
+                   security.code.c_str(), code.bytes)) {
         return;
       }
       return SetText(result, code.Text());
@@ -239,9 +186,9 @@ void CFormular::Func_MARKETINFO(_qxresult& result, const FuncArgs& args) {
     case Id::kTotalPoint:
       return SetInt(result, static_cast<uint16_t>(host.GetTotalTimePoints(m_market)));
     case Id::kOpenTime:
-      return SetInt(result, MarketRecordOf(host, m_market).openingTime);
+      return SetInt(result, MarketInfoOf(host, m_market).openingTime);
     case Id::kCloseTime:
-      return SetInt(result, MarketRecordOf(host, m_market).closingTime);
+      return SetInt(result, MarketInfoOf(host, m_market).closingTime);
     case Id::kMarketStatus:
       return SetInt(result, host.GetMarketStatus(m_market));
     default:
@@ -252,7 +199,7 @@ void CFormular::Func_MARKETINFO(_qxresult& result, const FuncArgs& args) {
 int CFormular::GetOptionInfoField(uint16_t market, const char* code, int n, _qxresult& result) {
   if (!m_pDataHost) return 0;
   CDataHost& host = *m_pDataHost;
-  const intptr_t hostMarket = market == kAnyMarket ? -1 : market;
+  const intptr_t hostMarket = QueryMarket(market);
 
   switch (n) {
     case 0:
@@ -263,7 +210,7 @@ int CFormular::GetOptionInfoField(uint16_t market, const char* code, int n, _qxr
       return 0;
     case 1: {
       HostText<kOptionTextSize> text;
-      if (!Ask(host, QUERY_OPTION, kOptionText, {hostMarket, Address(code), text.Address()})) {
+      if (!AskHost(host, QUERY_OPTION, kOptionText, hostMarket, code, text.bytes)) {
         return 0;
       }
       SetText(result, text.Text());
@@ -276,14 +223,14 @@ int CFormular::GetOptionInfoField(uint16_t market, const char* code, int n, _qxr
     case 8:
     case 9: {
       int answer = 0;
-      if (!Ask(host, QUERY_OPTION, n - 1, {hostMarket, Address(code), Address(&answer)})) return 0;
+      if (!AskHost(host, QUERY_OPTION, n - 1, hostMarket, code, &answer)) return 0;
       SetInt(result, answer);
       return 1;
     }
     default: {
       double answer = 0;
       const int item = n == 5 || n == 6 ? n - 1 : n;
-      if (!Ask(host, QUERY_OPTION, item, {hostMarket, Address(code), Address(&answer)})) return 0;
+      if (!AskHost(host, QUERY_OPTION, item, hostMarket, code, &answer)) return 0;
       result.SetScalar(_qxvalue(answer));
       return 1;
     }
@@ -310,14 +257,15 @@ void CFormular::Func_OPTIONLIST(_qxresult& result, const FuncArgs& args) {
   const intptr_t n = args[1].Value().ToInt();
   const intptr_t side = SideOf(args[2]);
 
+  const intptr_t market = QueryMarket(security.market);
   const int counted =
-      Ask(host, QUERY_OPTION, kOptionList, {security.Market(), security.Code(), n, side});
+      AskHost(host, QUERY_OPTION, kOptionList, market, security.code.c_str(), n, side);
   if (counted <= 0) return;
   const int count = std::min(counted, kMaxListedOptions);
 
   std::vector<char> codes(count * kListCodeSize);
-  if (!Ask(host, QUERY_OPTION, kOptionList,
-           {security.Market(), security.Code(), n, side, Address(codes.data()), count})) {
+  if (!AskHost(host, QUERY_OPTION, kOptionList, market, security.code.c_str(), n, side,
+               codes.data(), count)) {
     return;
   }
   result.SetKind(ResultKind::kSeries, Subtype::kText);

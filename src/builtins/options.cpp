@@ -1,14 +1,13 @@
 // The option words: the own security priced as an option on its underlying, with the option's
 // terms and the underlying's bars from the host.
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "builtins/host_calls.h"
 #include "builtins/option_math.h"
 #include "builtins/series_call.h"
-#include "engine/text.h"
 
 namespace tovmir {
 namespace {
@@ -26,13 +25,10 @@ struct OptionTerms {
   int expiry = 0;  // year * 10000 + month * 100 + day
 };
 
-intptr_t MarketArg(uint16_t market) { return market == kAnyMarket ? -1 : market; }
-
 // Asks the host for one term of the option into `out`.
 int AskInto(const CFormular& f, int item, void* out) {
-  return f.m_pDataHost->QueryInfo(QUERY_OPTION, item, MarketArg(f.m_market),
-                                  reinterpret_cast<intptr_t>(f.m_code.c_str()),
-                                  reinterpret_cast<intptr_t>(out), 0, 0, 0);
+  return AskHost(*f.m_pDataHost, QUERY_OPTION, item, QueryMarket(f.m_market), f.m_code.c_str(),
+                 out);
 }
 
 // The term, or the preset when the host does not answer.
@@ -53,10 +49,10 @@ bool AskTerms(const CFormular& f, const _qxresult& ratePercent, OptionTerms& ter
   constexpr int kDaysToExpiry = 7;
   constexpr int kCodeSize = 1024;
   if (!f.m_pDataHost) return false;
-  std::array<char, kCodeSize> code{};
-  if (!AskInto(f, kUnderlying, code.data())) return false;
-  code.back() = '\0';  // the host's text need not end within the buffer
-  terms.underlying = code.data();
+  HostText<kCodeSize> code;
+  if (!AskInto(f, kUnderlying, code.bytes)) return false;
+  code.bytes[kCodeSize - 1] = '\0';  // the host's text need not end within the buffer
+  terms.underlying = code.Text();
 
   constexpr double kPercent = 100;
   rate = ratePercent.Value().ToDouble() / kPercent;
@@ -68,19 +64,6 @@ bool AskTerms(const CFormular& f, const _qxresult& ratePercent, OptionTerms& ter
   return terms.expiry != 0;
 }
 
-// The security's bars into `buffer`, which is zeroed first. The count is 0 when the host delivers
-// nothing, and never more than the buffer holds.
-int FetchHisData(CFormular& f, uint16_t market, const std::string& code, const WorkBuffer& buffer,
-                 int which) {
-  tag_HISDAT* const bars = buffer.As<tag_HISDAT>();
-  std::memset(static_cast<void*>(bars), 0, sizeof(tag_HISDAT) * buffer.Capacity());
-  int count = buffer.Capacity();
-  const int answer =
-      f.m_pDataHost->GetHisData(market, code.c_str(), f.m_period, f.m_codeExtra, bars, &count,
-                                f.m_pHostContext, &f.m_indexInfo, which);
-  return answer > 0 ? std::clamp(count, 0, buffer.Capacity()) : 0;
-}
-
 // Lines up `count` records with the own bars: record i for own bar i, marked missing where the host
 // has none. `records` holds at least one a bar; those beyond `count` are marked missing first, so
 // that a host that aligns nothing leaves nothing that looks like a value.
@@ -89,41 +72,6 @@ void Align(CFormular& f, Record* records, int count) {
   for (int bar = count; bar < f.m_barCount; ++bar) records[bar].missing = 1;
   f.m_pDataHost->AlignData(f.Bars().data(), f.m_barCount, sizeof(tag_HISDAT), f.m_period, records,
                            count, sizeof(Record), f.m_period, 0);
-}
-
-// The date and time that a record begins with, as a number in the order of the bars.
-uint64_t TimeOf(const BarStatRecord& record) {
-  uint16_t year = 0;
-  std::memcpy(&year, record.time, sizeof year);
-  uint64_t time = year;
-  for (size_t field = sizeof year; field < sizeof record.time; ++field) {
-    time = time << 8 | record.time[field];
-  }
-  return time;
-}
-
-// As Align. A host may clear the flag of each record that it finds a bar for; the first records,
-// which have no value, are then known by their time.
-void AlignVolatility(CFormular& f, std::vector<BarStatRecord>& records, int count) {
-  bool anyWithout = false;
-  uint64_t lastWithout = 0;
-  for (int record = 0; record < count; ++record) {
-    if (!records[record].missing) break;
-    anyWithout = true;
-    lastWithout = TimeOf(records[record]);
-  }
-  Align(f, records.data(), count);
-  if (!anyWithout) return;
-  for (int bar = 0; bar < f.m_barCount; ++bar) {
-    if (TimeOf(records[bar]) <= lastWithout) records[bar].missing = 1;
-  }
-}
-
-// A bar buffer that can hold one bar for each own bar, or none.
-WorkBuffer BarBuffer(const CFormular& f) {
-  WorkBuffer buffer = g_barBufferPool.Alloc();
-  if (buffer.Capacity() < f.m_barCount) return {};
-  return buffer;
 }
 
 // The window of the historical volatility: the last bar's value of the first argument.
@@ -170,17 +118,18 @@ struct OptionInputs {
 bool LoadInputs(CFormular& f, const FuncArgs& args, bool givesSigma, OptionInputs& in) {
   const int window = WindowOf(f, args);
   if (!AskTerms(f, args[1], in.terms, in.rate)) return false;
-  in.underlying = BarBuffer(f);
+  in.underlying = BufferForBars(g_barBufferPool, f);
   if (!in.underlying) return false;
   tag_HISDAT* const bars = in.underlying.As<tag_HISDAT>();
   if (!givesSigma) {
-    const int count =
-        FetchHisData(f, kAnyMarket, in.terms.underlying, in.underlying, kVolatilityBars);
+    const int count = FetchHostBars(f, kAnyMarket, in.terms.underlying.c_str(), f.m_period,
+                                    in.underlying, kVolatilityBars);
     in.volatility.resize(std::max(count, f.m_barCount));
     FillBarStatRecords(bars, count, window, in.volatility.data());
-    AlignVolatility(f, in.volatility, count);
+    Align(f, in.volatility.data(), count);
   }
-  const int count = FetchHisData(f, kAnyMarket, in.terms.underlying, in.underlying, kPriceBars);
+  const int count = FetchHostBars(f, kAnyMarket, in.terms.underlying.c_str(), f.m_period,
+                                  in.underlying, kPriceBars);
   Align(f, bars, count);
   return true;
 }
@@ -226,17 +175,16 @@ void CFormular::Func_VOLATILITY(_qxresult& result, const FuncArgs& args) {
   call.ShapeEmpty();
 
   const bool ofOther = args.size() > 1 && args[1].Value().IsText();
-  const std::string code = ofOther ? UpperCase(args[1].Value().ToString()) : "";
-  const uint16_t market = code.empty() ? m_market : kAnyMarket;
+  const Security security = ofOther ? SecurityOf(*this, args[1]) : OwnSecurity(*this);
   const int window = WindowOf(*this, args);
   if (!m_pDataHost) return;
-  const WorkBuffer buffer = BarBuffer(*this);
+  const WorkBuffer buffer = BufferForBars(g_barBufferPool, *this);
   if (!buffer) return;
-  const int count =
-      FetchHisData(*this, market, code.empty() ? m_code : code, buffer, kVolatilityBars);
+  const int count = FetchHostBars(*this, security.market, security.code.c_str(), m_period, buffer,
+                                  kVolatilityBars);
   std::vector<BarStatRecord> records(std::max(count, m_barCount));
   FillBarStatRecords(buffer.As<tag_HISDAT>(), count, window, records.data());
-  if (args.size() > 1 || count != m_barCount) AlignVolatility(*this, records, count);
+  if (args.size() > 1 || count != m_barCount) Align(*this, records.data(), count);
   for (int bar = 0; bar < m_barCount; ++bar) {
     if (!records[bar].missing) call[bar].SetDouble(records[bar].value);
   }

@@ -5,16 +5,15 @@
 // The host writes only into buffers that are zeroed first, and its counts are held to them.
 #include <algorithm>
 #include <charconv>
-#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <optional>
+#include <ranges>
 #include <string>
 #include <vector>
 
-#include "builtins/bond_math.h"
-#include "builtins/calendar.h"
-#include "builtins/series_call.h"
+#include "builtins/bar_fields.h"
+#include "builtins/host_calls.h"
 #include "engine/index_record.h"
 #include "engine/periods.h"
 #include "engine/scoped_value.h"
@@ -23,30 +22,11 @@
 namespace tovmir {
 namespace {
 
-using Bar = const tag_HISDAT&;
-
 // A referenced formula runs as a call nested in the caller's run. Beyond its program's own levels
 // it costs the frames from the calling routine down to its first statement: about 1.1 KB in the
 // 32-bit build and 3.3 KB under the sanitizer, so that a formula of four levels that refers to
 // itself takes 1.4 KB (4 KB) a recursion.
 constexpr int kNestingOfFormula = 5;
-
-// ParseCode writes a code of at most 31 bytes and its NUL; the rest is room for a careless host.
-constexpr int kParsedCodeSize = 32;
-constexpr size_t kHostRecordRoom = 256;
-
-constexpr int kDaysOfEachBar = 3;
-constexpr int kDateOfEachBar = 4;
-
-// The places of a bar among the other bars, and in the chart's visible range.
-enum BarStatus : int32_t { kBetween = 0, kFirstBar = 1, kLastBar = 2 };
-enum VisibleStatus : int32_t {
-  kInside = 0,
-  kFirstVisible = 1,
-  kLastVisible = 2,
-  kBefore = 3,
-  kAfter = 4
-};
 
 // One bar of a computed line, as the host lines it up: it begins like a tag_HISDAT up to its index.
 #pragma pack(push, 1)
@@ -67,18 +47,13 @@ struct RefRecord {
 static_assert(sizeof(RefRecord) == 24 && offsetof(RefRecord, missing) == 7 &&
               offsetof(RefRecord, index) == 8 && offsetof(RefRecord, cell) == 12);
 
-struct BondBuffer {
-  tag_BONDINFO info;
-  std::byte room[kHostRecordRoom];
-};
-
 // Where and in which period the other series is.
-struct Security {
+struct OtherSeries {
   uint16_t market = kAnyMarket;
   std::string code;
   uint16_t period = kPeriodDay;
 
-  bool operator==(const Security&) const = default;
+  bool operator==(const OtherSeries&) const = default;
 };
 
 std::string UpperText(const _qxresult& arg) { return UpperCase(arg.Value().ToString()); }
@@ -88,24 +63,22 @@ uint16_t PeriodOf(const CFormular& f, const _qxresult& arg) {
 }
 
 // STKDATA knows a security by its code alone.
-Security CodedSecurity(const CFormular& f, const FuncArgs& args) {
+OtherSeries CodedSecurity(const CFormular& f, const FuncArgs& args) {
   std::string code = UpperText(args[0]);
   if (code.empty()) return {f.m_market, f.m_code, PeriodOf(f, args[1])};
   return {kAnyMarket, std::move(code), PeriodOf(f, args[1])};
 }
 
 // STKINDI and STKCALC let the host read the code, which may name its market.
-Security ParsedSecurity(const CFormular& f, const FuncArgs& args) {
-  Security security = CodedSecurity(f, args);
-  if (UpperText(args[0]).empty() || !f.m_pDataHost) return security;
-  int market = -1;
-  char code[kParsedCodeSize + kHostRecordRoom] = {};
-  if (f.m_pDataHost->ParseCode(security.code.c_str(), &market, code, 0)) {
-    code[kParsedCodeSize - 1] = '\0';
-    security.market = static_cast<uint16_t>(market);
-    security.code = code;
+OtherSeries ParsedSecurity(const CFormular& f, const FuncArgs& args) {
+  OtherSeries series = CodedSecurity(f, args);
+  Security parsed;
+  if (!UpperText(args[0]).empty() && f.m_pDataHost &&
+      ParseCodeOf(*f.m_pDataHost, series.code, parsed)) {
+    series.market = parsed.market;
+    series.code = parsed.code;
   }
-  return security;
+  return series;
 }
 
 // The other bars in a buffer of the capacity, which has room for as many records as the own bars
@@ -118,18 +91,11 @@ struct OtherBars {
 };
 
 // Nothing without a buffer. A host that delivers nothing gives no bars.
-std::optional<OtherBars> FetchOtherBars(CFormular& f, const Security& security) {
-  OtherBars other{g_barBufferPool.Alloc()};
-  const int capacity = other.buffer.Capacity();
-  if (!other.buffer || capacity < f.m_barCount) return std::nullopt;
-  std::memset(other.Records(), 0, sizeof(tag_HISDAT) * capacity);
-  if (!f.m_pDataHost) return other;
-  int count = capacity;
-  if (f.m_pDataHost->GetHisData(security.market, security.code.c_str(), security.period,
-                                f.m_codeExtra, other.Records(), &count, f.m_pHostContext,
-                                &f.m_indexInfo, 0) > 0) {
-    other.count = std::clamp(count, 0, capacity);
-  }
+std::optional<OtherBars> FetchOtherBars(CFormular& f, const OtherSeries& series) {
+  OtherBars other{BufferForBars(g_barBufferPool, f)};
+  if (!other.buffer) return std::nullopt;
+  other.count =
+      FetchHostBars(f, series.market, series.code.c_str(), series.period, other.buffer, 0);
   return other;
 }
 
@@ -149,18 +115,6 @@ bool AlignRecords(CFormular& f, Record* records, int count, uint16_t period) {
   return aligned;
 }
 
-void Store(_qxvalue& cell, double number) { cell.SetDouble(number); }
-void Store(_qxvalue& cell, bool truth) { cell.SetBool(truth); }
-void Store(_qxvalue& cell, int32_t number) { cell.SetInt(number); }
-void Store(_qxvalue& cell, std::optional<int32_t> number) {
-  if (number) cell.SetInt(*number);
-}
-
-std::optional<int32_t> Fit(int64_t number) {
-  if (number < INT32_MIN || number > INT32_MAX) return std::nullopt;
-  return static_cast<int32_t>(number);
-}
-
 // What the position words compare an other bar's index with.
 struct Positions {
   int64_t count;         // of the other bars
@@ -168,66 +122,11 @@ struct Positions {
   int64_t visibleCount;
 };
 
-// Calls `use` with a function that gives the word's value for an aligned other bar, when the word
-// takes nothing but that bar and the positions.
+// Calls `use` with a function that gives the word's value for an aligned other bar from its place
+// among the other bars and the positions.
 template <class Use>
-void WithField(Id id, const Positions& p, Use use) {
+void WithPositionField(Id id, const Positions& p, Use use) {
   switch (id) {
-    case Id::kClose:
-      return use([](Bar bar) { return bar.close; });
-    case Id::kOpen:
-      return use([](Bar bar) { return bar.open; });
-    case Id::kHigh:
-      return use([](Bar bar) { return bar.high; });
-    case Id::kLow:
-      return use([](Bar bar) { return bar.low; });
-    case Id::kVol:
-      return use([](Bar bar) { return bar.volume; });
-    case Id::kAmount:
-      return use([](Bar bar) { return bar.amount; });
-    case Id::kTurnover:
-      return use([](Bar bar) { return bar.turnover; });
-    case Id::kAdvance:
-      return use([](Bar bar) -> double { return bar.breadth.advancing; });
-    case Id::kDecline:
-      return use([](Bar bar) -> double { return bar.breadth.declining; });
-    case Id::kIsUp:
-      return use([](Bar bar) { return bar.close - bar.open >= kTolerance; });
-    case Id::kIsEqual:
-      return use([](Bar bar) { return std::fabs(bar.close - bar.open) < kTolerance; });
-    case Id::kIsDown:
-      return use([](Bar bar) { return bar.close - bar.open <= -kTolerance; });
-    case Id::kZbs:
-      return use([](Bar bar) -> double { return bar.tradeCount; });
-    case Id::kSettlePrice:
-      return use([](Bar bar) { return bar.settlePrice; });
-    case Id::kBuyVol:
-      return use([](Bar bar) { return bar.buyVolume; });
-    case Id::kSellVol:
-      return use([](Bar bar) { return bar.sellVolume; });
-
-    case Id::kDate:
-      return use([](Bar bar) { return (bar.year - 1900) * 10000 + bar.month * 100 + bar.day; });
-    case Id::kTime:
-      return use([](Bar bar) { return bar.hour * 10000 + bar.minute * 100 + bar.second; });
-    case Id::kYear:
-      return use([](Bar bar) -> int32_t { return bar.year; });
-    case Id::kMonth:
-      return use([](Bar bar) -> int32_t { return bar.month; });
-    case Id::kDay:
-      return use([](Bar bar) -> int32_t { return bar.day; });
-    case Id::kHour:
-      return use([](Bar bar) -> int32_t { return bar.hour; });
-    case Id::kMinute:
-      return use([](Bar bar) -> int32_t { return bar.minute; });
-    case Id::kTime0:
-      return use([](Bar bar) { return bar.hour * 3600 + bar.minute * 60 + bar.second; });
-    case Id::kWeekDay:
-      return use([](Bar bar) -> std::optional<int32_t> {
-        if (!IsRealDate(bar.year, bar.month, bar.day)) return std::nullopt;
-        return WeekdayOf(DayNumber({bar.year, bar.month, bar.day}));
-      });
-
     case Id::kBarPos:
       return use([](Bar bar) { return Fit(bar.index); });
     case Id::kBarStatus:
@@ -239,47 +138,16 @@ void WithField(Id id, const Positions& p, Use use) {
     case Id::kVisBarPos:
       return use([p](Bar bar) { return Fit(bar.index - p.firstVisible); });
     case Id::kVisBarStatus:
+      // Every bar is computed on every call, so the statuses are always those of a full
+      // calculation.
       return use([p](Bar bar) {
-        const int64_t last = p.firstVisible + p.visibleCount - 1;
-        const int64_t index = bar.index;
-        return index > last              ? kAfter
-               : index == last           ? kLastVisible
-               : index > p.firstVisible  ? kInside
-               : index == p.firstVisible ? kFirstVisible
-                                         : kBefore;
+        return VisibleStatusOf(bar.index, p.firstVisible, p.visibleCount, /*full=*/true);
       });
     case Id::kIsLastVisBar:
       return use([p](Bar bar) { return bar.index == p.firstVisible + p.visibleCount - 1; });
     default:
       return;
   }
-}
-
-// The yield of the bond at each aligned bar's close, by the yield mode of its terms.
-void FillBondYields(CFormular& f, const Security& security, const tag_HISDAT* aligned,
-                    const SeriesCall& call) {
-  BondBuffer bond = {};
-  if (!f.m_pDataHost->GetBondInfo(security.market, security.code.c_str(), &bond.info)) return;
-  for (const int i : BarRange(0, f.m_barCount)) {
-    Bar bar = aligned[i];
-    if (bar.missing) continue;
-    const int date = bar.year * 10000 + bar.month * 100 + bar.day;
-    call[i].SetDouble(bond.info.yieldMode == 0 ? BondYield(&bond.info, bar.close, date)
-                                               : FixedBondYield(&bond.info, bar.close));
-  }
-}
-
-void FillExpiry(CFormular& f, Id id, const Security& security, const tag_HISDAT* aligned,
-                const SeriesCall& call) {
-  std::vector<int32_t> answers(f.m_barCount);
-  const int market = security.market == kAnyMarket ? -1 : security.market;
-  if (!f.m_pDataHost->QueryInfo(
-          QUERY_EXPIRY, id == Id::kHisExpDays ? kDaysOfEachBar : kDateOfEachBar, market,
-          reinterpret_cast<intptr_t>(security.code.c_str()), reinterpret_cast<intptr_t>(aligned),
-          f.m_barCount, reinterpret_cast<intptr_t>(answers.data()), 0)) {
-    return;
-  }
-  for (const int i : BarRange(0, f.m_barCount)) call[i].SetInt(answers[i]);
 }
 
 // A computed line, lined up with the own bars. It owns the cells that its records stand for, so
@@ -322,7 +190,7 @@ void FillFromLine(CFormular& f, _qxresult& result, const FuncArgs& args, const A
 }
 
 // The data of a referenced formula: the other bars, and this formula's hosts and window.
-CalcInput InputOf(const CFormular& f, const Security& security, const OtherBars& other) {
+CalcInput InputOf(const CFormular& f, const OtherSeries& security, const OtherBars& other) {
   return {security.market, security.code,    f.m_codeExtra,   security.period, f.m_pDataHost,
           f.m_pTradeHost,  f.m_pHostContext, other.Records(), other.count,     f.m_hWnd};
 }
@@ -379,14 +247,16 @@ bool SameBytes(const T& a, const T& b) {
 }
 
 // The sub-formula of the record, compiled: the one kept from earlier calls while the record is
-// unchanged, else a new one; null when there is no room to compile one. `reused` tells which.
+// as it was then, else a new one; null when there is no room to compile one. `reused` tells which.
+// The record is compared with what it was, not with the sub-formula's copy, into which compiling
+// writes: a record that the store never compiled would never equal that.
 CFormular* SubFormulaOf(CFormular& f, const tag_INDEXINFO& rec, bool& reused) {
   auto& subs = f.m_subFormulas;
-  const auto found = std::ranges::find_if(subs, [&rec](const std::unique_ptr<CFormular>& sub) {
-    return FieldText(sub->m_indexInfo.name) == FieldText(rec.name);
+  const auto found = std::ranges::find_if(subs, [&rec](const CFormular::SubFormula& sub) {
+    return FieldText(sub.source.name) == FieldText(rec.name);
   });
-  reused = found != subs.end() && SameBytes((*found)->m_indexInfo, rec);
-  if (reused) return found->get();
+  reused = found != subs.end() && SameBytes(found->source, rec);
+  if (reused) return found->formula.get();
   if (found != subs.end()) subs.erase(found);
   if (!MayCompile(f)) return nullptr;
 
@@ -394,7 +264,7 @@ CFormular* SubFormulaOf(CFormular& f, const tag_INDEXINFO& rec, bool& reused) {
   sub->m_pDataHost = f.m_pDataHost;
   sub->m_pTradeHost = f.m_pTradeHost;
   if (!sub->Compile()) sub->m_indexInfo.flags |= kFlagCompileError;
-  return subs.emplace_back(std::move(sub)).get();
+  return subs.emplace_back(rec, std::move(sub)).formula.get();
 }
 
 // The record around a text of STKCALC, with the parameters of the calling formula.
@@ -419,11 +289,11 @@ struct TemporaryRecord {
 // One computed request of STKINDI, kept until the next run.
 struct CFormular::RefIndiInfo {
   std::string name;
-  Security security;
+  OtherSeries security;
   std::vector<_qxvalue> params;  // as given
   std::vector<AlignedLine> lines;
 
-  bool Answers(std::string_view otherName, const Security& other,
+  bool Answers(std::string_view otherName, const OtherSeries& other,
                std::span<const _qxvalue> given) const {
     return name == otherName && security == other &&
            std::ranges::equal(params, given,
@@ -434,7 +304,7 @@ struct CFormular::RefIndiInfo {
 void CFormular::Func_STKDATA(_qxresult& result, const FuncArgs& args) {
   const Id field = FindFunction(UpperText(args[2]));
   if (field == Id::kNone) return;
-  const Security security = CodedSecurity(*this, args);
+  const OtherSeries security = CodedSecurity(*this, args);
   const std::optional<OtherBars> other = FetchOtherBars(*this, security);
   if (!other) return;
   if (field == Id::kDataCount) return result.SetScalar(_qxvalue(other->count));
@@ -444,16 +314,21 @@ void CFormular::Func_STKDATA(_qxresult& result, const FuncArgs& args) {
   SeriesCall call(*this, result, args);
   call.ShapeEmpty();
   if (!isAligned) return;
-  if (field == Id::kBondYield) return FillBondYields(*this, security, aligned, call);
-  if (field == Id::kHisExpDays || field == Id::kHisExpDate) {
-    return FillExpiry(*this, field, security, aligned, call);
+  // The own bars that the host found an other bar for.
+  auto linedUp = std::views::iota(0, m_barCount) |
+                 std::views::filter([aligned](int i) { return !aligned[i].missing; });
+  if (field == Id::kBondYield) {
+    return FillBondYields(*this, security.market, security.code, aligned, linedUp, call);
   }
-  const Positions positions = {other->count, m_firstVisBar, m_visBarCount};
-  WithField(field, positions, [this, &call, aligned](auto value) {
-    for (const int i : BarRange(0, m_barCount)) {
-      if (!aligned[i].missing) Store(call[i], value(aligned[i]));
-    }
-  });
+  if (field == Id::kHisExpDays || field == Id::kHisExpDate) {
+    return FillExpiry(*this, field, security.market, security.code, aligned,
+                      BarRange(0, m_barCount), call);
+  }
+  const auto store = [&call, &linedUp, aligned](auto value) {
+    for (const int i : linedUp) Store(call[i], value(aligned[i]));
+  };
+  if (WithPriceField(field, store) || WithDateField(field, store)) return;
+  WithPositionField(field, {other->count, m_firstVisBar, m_visBarCount}, store);
 }
 
 void CFormular::Func_STKINDI(_qxresult& result, const FuncArgs& args) {
@@ -471,7 +346,7 @@ void CFormular::Func_STKINDI(_qxresult& result, const FuncArgs& args) {
       dot == text.npos ? 0 : LineOf(*rec, UpperCase(text.substr(dot + 1)));
   if (!line) return;
 
-  const Security security = ParsedSecurity(*this, args);
+  const OtherSeries security = ParsedSecurity(*this, args);
   std::vector<_qxvalue> given;
   for (int i = kFirstParam; i < args.size() && i < kFirstParam + kMaxParams; ++i) {
     given.push_back(args[i].Value());
@@ -498,7 +373,7 @@ void CFormular::Func_STKINDI(_qxresult& result, const FuncArgs& args) {
   if (!RunNested(*this, sub)) {
     // A run that broke off has left its variables half done: no update may build on them.
     if (sub.m_bCallsCutOff) {
-      std::erase_if(m_subFormulas, [&sub](const auto& kept) { return kept.get() == &sub; });
+      std::erase_if(m_subFormulas, [&sub](const auto& kept) { return kept.formula.get() == &sub; });
     }
     return;
   }
@@ -517,7 +392,7 @@ void CFormular::Func_STKCALC(_qxresult& result, const FuncArgs& args) {
   const auto temporary = std::make_unique<TemporaryRecord>(*this, args[2].Value().ToString());
   const tag_INDEXINFO& rec = temporary->rec;
 
-  const Security security = ParsedSecurity(*this, args);
+  const OtherSeries security = ParsedSecurity(*this, args);
   std::optional<OtherBars> other = FetchOtherBars(*this, security);
   if (!other || !MayCompile(*this)) return;
   const auto sub = std::make_unique<CFormular>(&rec);

@@ -4,25 +4,17 @@
 // The host writes into buffers that the library zeroes first. Its texts are ended by the library,
 // and its counts are held to the buffer they describe.
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstring>
 #include <optional>
 #include <string>
 
+#include "builtins/host_calls.h"
 #include "builtins/series_call.h"
 #include "engine/text.h"
 
 namespace tovmir {
 namespace {
-
-// The finance record is the host's, and may have grown beyond the eight fields read here.
-constexpr size_t kFinanceSpareBytes = 256;
-
-struct FinanceBuffer {
-  tag_FINANCEINFO record;
-  std::byte spare[kFinanceSpareBytes];
-};
 
 constexpr int kFinanceFields = 8;
 constexpr int kCapitalField = 6;
@@ -33,19 +25,6 @@ constexpr int kBondConversionFactor = 45;
 constexpr size_t kBondTextSize = 1024;
 
 constexpr int kQuoteLevels = 10;
-
-// Where the security that a CODE argument names is: the own one for an empty text, otherwise any
-// market that has the code.
-struct Security {
-  uint16_t market;
-  std::string code;
-};
-
-Security SecurityOf(const CFormular& f, const _qxresult& arg) {
-  std::string code = UpperCase(arg.Value().ToString());
-  if (code.empty()) return {f.m_market, f.m_code};
-  return {kAnyMarket, std::move(code)};
-}
 
 int FieldNumber(const _qxresult& arg) { return arg.Value().ToInt(); }
 
@@ -138,12 +117,6 @@ void SetNumber(_qxresult& result, double number) { result.SetScalar(_qxvalue(num
 // The scalar words start from an empty number, so that whatever fails leaves it so.
 void ShapeScalar(_qxresult& result) { result.SetScalar(_qxvalue()); }
 
-template <class Out>
-int QueryBond(CDataHost& host, int item, intptr_t market, const char* code, Out* out) {
-  return host.QueryInfo(QUERY_BOND, item, market, reinterpret_cast<intptr_t>(code),
-                        reinterpret_cast<intptr_t>(out), 0, 0, 0);
-}
-
 // The conversion factor that the host gives for a contract and a bond.
 void SetConversionFactor(CDataHost* host, _qxresult& result, intptr_t market,
                          const std::string& contract, const std::string& bond) {
@@ -151,10 +124,8 @@ void SetConversionFactor(CDataHost* host, _qxresult& result, intptr_t market,
   ShapeScalar(result);
   if (!host) return;
   double factor = 0;
-  if (host->QueryInfo(QUERY_BOND, kBondConversionFactor, market,
-                      reinterpret_cast<intptr_t>(contract.c_str()), kBondMarket,
-                      reinterpret_cast<intptr_t>(bond.c_str()), reinterpret_cast<intptr_t>(&factor),
-                      0)) {
+  if (AskHost(*host, QUERY_BOND, kBondConversionFactor, market, contract.c_str(), kBondMarket,
+              bond.c_str(), &factor)) {
     SetNumber(result, factor);
   }
 }
@@ -163,8 +134,8 @@ void SetConversionFactor(CDataHost* host, _qxresult& result, intptr_t market,
 // no buffer when the host has no fund flow for it.
 WorkBuffer LoadFundFlow(CFormular& f, uint16_t market, const char* code) {
   if (!f.m_pDataHost) return {};
-  WorkBuffer buffer = g_buffer172Pool.Alloc();
-  if (!buffer || buffer.Capacity() < f.m_barCount) return {};
+  WorkBuffer buffer = BufferForBars(g_buffer172Pool, f);
+  if (!buffer) return {};
   const int capacity = buffer.Capacity();
   auto* const records = buffer.As<tag_FLZJDATA>();
   // A recycled buffer still holds another security's records.
@@ -278,7 +249,7 @@ void CFormular::Func_FLZJ(_qxresult& result, const FuncArgs& args) {
 }
 
 void CFormular::Func_ZLJZ(_qxresult& result, const FuncArgs& args) {
-  WriteNetFlow(*this, result, args, {m_market, m_code});
+  WriteNetFlow(*this, result, args, OwnSecurity(*this));
 }
 
 void CFormular::Func_ZLJZ2(_qxresult& result, const FuncArgs& args) {
@@ -307,7 +278,8 @@ int CFormular::GetDynaInfoField(uint16_t market, const char* code, int n, _qxres
 
 int CFormular::GetFinanceField(uint16_t market, const char* code, int n, _qxresult& result) {
   if (!m_pDataHost) return 0;
-  FinanceBuffer buffer{};
+  // The finance record is the host's, and may have grown beyond the eight fields read here.
+  HostRecord<tag_FINANCEINFO> buffer = {};
   if (m_pDataHost->GetFinanceInfo(market, code, &buffer.record) == 0) return 0;
   if (n < 1 || n > kFinanceFields) return 0;
   double value = buffer.record.fields[n - 1];
@@ -320,13 +292,13 @@ int CFormular::GetFinanceField(uint16_t market, const char* code, int n, _qxresu
 int CFormular::GetBondInfo(uint16_t market, const char* code, int n, _qxresult& result) {
   if (n == kBondConversionFactor) return 1;
   if (!m_pDataHost) return 0;
-  const intptr_t hostMarket = market == kAnyMarket ? -1 : market;
+  const intptr_t hostMarket = QueryMarket(market);
   switch (n) {
     case kBondText: {
-      std::array<char, kBondTextSize> text{};
-      if (QueryBond(*m_pDataHost, n, hostMarket, code, text.data()) == 0) return 0;
-      text.back() = '\0';
-      result.SetScalar(_qxvalue(text.data()));
+      HostText<kBondTextSize> text;
+      if (AskHost(*m_pDataHost, QUERY_BOND, n, hostMarket, code, text.bytes) == 0) return 0;
+      text.bytes[kBondTextSize - 1] = '\0';
+      result.SetScalar(_qxvalue(text.bytes));
       return 1;
     }
     case 2:
@@ -335,13 +307,13 @@ int CFormular::GetBondInfo(uint16_t market, const char* code, int n, _qxresult& 
     case 10:
     case 11: {
       int32_t number = 0;
-      if (QueryBond(*m_pDataHost, n, hostMarket, code, &number) == 0) return 0;
+      if (AskHost(*m_pDataHost, QUERY_BOND, n, hostMarket, code, &number) == 0) return 0;
       result.SetScalar(_qxvalue(number));
       return 1;
     }
     default: {
       double number = 0;
-      if (QueryBond(*m_pDataHost, n, hostMarket, code, &number) == 0) return 0;
+      if (AskHost(*m_pDataHost, QUERY_BOND, n, hostMarket, code, &number) == 0) return 0;
       SetNumber(result, number);
       return 1;
     }

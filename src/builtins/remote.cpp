@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "builtins/host_calls.h"
 #include "builtins/series_call.h"
 #include "engine/periods.h"
 #include "engine/text.h"
@@ -155,11 +156,10 @@ void CFormular::Func_REMOTETACTICS(_qxresult& result, const FuncArgs& args) {
     if (m_pDataHost) key.marketClass = m_pDataHost->GetMarketType(m_market);
   } else {
     key.code = code;
-    int market = 0;
-    char parsed[32] = {};
-    if (m_pDataHost && m_pDataHost->ParseCode(code.c_str(), &market, parsed, 0)) {
-      key.code = FieldText(parsed);
-      key.marketClass = m_pDataHost->GetMarketType(static_cast<uint16_t>(market));
+    Security parsed;
+    if (m_pDataHost && ParseCodeOf(*m_pDataHost, code, parsed)) {
+      key.code = parsed.code;
+      key.marketClass = m_pDataHost->GetMarketType(parsed.market);
     }
   }
   key.period = args.size() > kPeriodArg ? HostPeriodOf(args[kPeriodArg].Value().ToInt(), m_period)

@@ -3,8 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "engine/formular.h"
-#include "engine/text.h"
+#include "builtins/host_calls.h"
 #include "tovmir/trade_host.h"
 
 namespace tovmir {
@@ -21,25 +20,16 @@ constexpr int32_t kNoStatus = -1;
 constexpr int kLimitOrder = 0;  // the TYPE of an order at a price; any other is at the market
 constexpr int kLimitPriceArg = 5;
 
-// The account and order records are the host's, and may be longer than the fields read: each is
-// handed over zeroed in this much room, so that a host that writes its whole record stays inside.
-constexpr size_t kHostRecordRoom = 1024;
-
-template <class Record>
-struct HostRecord {
-  Record record;
-  uint8_t spare[kHostRecordRoom - sizeof(Record)];
-};
-
 // The security of an order or a position request: `code` as given, or when that is empty the own
 // code with the abbreviation of the own market.
 std::string OrderCode(const CFormular& f, std::string_view code) {
   if (!code.empty()) return std::string(code);
   std::string own = f.m_code;
-  tag_MARKETINFO market = {};
-  if (f.m_pDataHost && f.m_pDataHost->GetMarketInfo(f.m_market, &market)) {
+  if (!f.m_pDataHost) return own;
+  const MarketRecord market = MarketRecordOf(*f.m_pDataHost, f.m_market);
+  if (market.answered) {
     own += '.';
-    own += FieldText(market.abbreviation);
+    own += FieldText(market.info.abbreviation);
   }
   return own;
 }

@@ -374,7 +374,12 @@ class CFormular {
   struct RefIndiInfo;          // other_securities.cpp
   struct RemoteTacitcsResult;  // remote.cpp
   std::vector<std::shared_ptr<RefIndiInfo>> m_refIndis;
-  std::vector<std::unique_ptr<CFormular>> m_subFormulas;  // of STKINDI, kept across runs
+  // What STKINDI computes, kept across runs with the record that each was compiled from.
+  struct SubFormula {
+    tag_INDEXINFO source;
+    std::unique_ptr<CFormular> formula;
+  };
+  std::vector<SubFormula> m_subFormulas;
   std::vector<std::shared_ptr<RemoteTacitcsResult>> m_remoteResults;
   RemoteClientLibrary m_remoteLibrary;
   void* m_hRemoteClient = nullptr;

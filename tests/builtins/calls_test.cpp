@@ -1,16 +1,11 @@
 // User functions of the store, plug-in functions and the message box.
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <pthread.h>
-#endif
-
 #include <cstring>
 #include <functional>
 
 #include "engine/formula_box.h"
 #include "interface/application.h"
 #include "support/series_cases.h"
+#include "support/small_stack.h"
 #include "support/store_fixture.h"
 #include "tovmir/plugin.h"
 
@@ -24,38 +19,6 @@ void PrintTo(const Question& question, std::ostream* out) {
 namespace {
 
 using testing::ElementsAre;
-
-// A host's thread has 1 MB of stack, of which the host has used a quarter by the time it calls.
-#ifdef __SANITIZE_ADDRESS__
-constexpr size_t kStack = 8 << 20;  // the sanitizer makes every frame several times as large
-#else
-constexpr size_t kStack = 1 << 20;
-#endif
-
-template <class Result>
-Result TOVMIR_STDCALL RunBelowHost(void* work) {
-  volatile char hostFrames[kStack / 4] = {};
-  (*static_cast<std::function<void()>*>(work))();
-  hostFrames[0] = hostFrames[1];
-  return Result();
-}
-
-void OnSmallStack(std::function<void()> work) {
-#ifdef _WIN32
-  const HANDLE thread = CreateThread(nullptr, kStack, RunBelowHost<DWORD>, &work,
-                                     STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-  ASSERT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
-  CloseHandle(thread);
-#else
-  pthread_attr_t attributes;
-  pthread_attr_init(&attributes);
-  pthread_attr_setstacksize(&attributes, kStack);
-  pthread_t thread;
-  ASSERT_EQ(pthread_create(&thread, &attributes, RunBelowHost<void*>, &work), 0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attributes);
-#endif
-}
 
 // A text of a plug-in's own, which has no block of ours before it.
 char g_ownText[] = "own";

@@ -1,11 +1,5 @@
 // Other securities, periods and formulas. The own bars are days 1 to 3 of 2024; the other security
 // has days 2 and 3, so that the host lines its two bars up with the last two own bars.
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <pthread.h>
-#endif
-
 #include <functional>
 
 #include "builtins/bond_math.h"
@@ -13,6 +7,7 @@
 #include "interface/application.h"
 #include "support/chart.h"
 #include "support/fake_host.h"
+#include "support/small_stack.h"
 
 namespace tovmir {
 namespace {
@@ -271,6 +266,26 @@ TEST_F(OtherSecuritiesTest, StkindiAsksTheHostOnceARunForEachRequest) {
   EXPECT_THAT(chart.Line(4), AreValues({E, 40, 80}));
 }
 
+// Also when nothing else has compiled it, and so written its lines' names into the store's record.
+TEST_F(OtherSecuritiesTest, AnIndicatorIsCompiledOnceWhileItsRecordStaysAsItWas) {
+  tag_INDEXINFO& rec = Insert("TWO", "C*N;");
+  // The runs of the one sub-formula: a new one has had one.
+  const auto runsOfSubFormula = [this]() -> uint64_t {
+    const auto& subs = chart.Formula().m_subFormulas;
+    return subs.size() == 1 ? subs[0].formula->m_runNumber : 0;
+  };
+  ASSERT_TRUE(chart.Calc("STKINDI('OTHER',0,'TWO')"));
+  EXPECT_EQ(runsOfSubFormula(), 1u);
+  ASSERT_TRUE(chart.Update("STKINDI('OTHER',0,'TWO')"));
+  EXPECT_EQ(runsOfSubFormula(), 2u);
+  EXPECT_THAT(chart.Line(), AreValues({E, 20, 40}));
+
+  rec.params[0].number.defaultValue = 3;
+  ASSERT_TRUE(chart.Update("STKINDI('OTHER',0,'TWO')"));
+  EXPECT_EQ(runsOfSubFormula(), 1u);
+  EXPECT_THAT(chart.Line(), AreValues({E, 30, 60}));
+}
+
 TEST_F(OtherSecuritiesTest, TheHostsCodeNamesTheMarket) {
   AddIndicator("TWO", "C*N; B:C+N;");
   host.bars["000001"] = host.bars["OTHER"];
@@ -375,38 +390,6 @@ TEST_F(OtherSecuritiesTest, TheHostsAnswersAreHeldToTheBuffers) {
       }
     }
   }
-}
-
-#ifdef __SANITIZE_ADDRESS__
-constexpr size_t kStack = 8 << 20;  // the sanitizer makes every frame several times as large
-#else
-constexpr size_t kStack = 1 << 20;
-#endif
-
-// Runs `work` on a thread of a host's size, of which the host has used a quarter.
-template <class Result>
-Result TOVMIR_STDCALL RunBelowHost(void* work) {
-  volatile char hostFrames[kStack / 4] = {};
-  (*static_cast<std::function<void()>*>(work))();
-  hostFrames[0] = hostFrames[1];
-  return Result();
-}
-
-void OnSmallStack(std::function<void()> work) {
-#ifdef _WIN32
-  const HANDLE thread = CreateThread(nullptr, kStack, RunBelowHost<DWORD>, &work,
-                                     STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-  ASSERT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
-  CloseHandle(thread);
-#else
-  pthread_attr_t attributes;
-  pthread_attr_init(&attributes);
-  pthread_attr_setstacksize(&attributes, kStack);
-  pthread_t thread;
-  ASSERT_EQ(pthread_create(&thread, &attributes, RunBelowHost<void*>, &work), 0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attributes);
-#endif
 }
 
 TEST_F(OtherSecuritiesTest, FormulasThatReferToThemselvesEndWithoutAValue) {

@@ -5,6 +5,9 @@
 #include <windows.h>
 
 #include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "support/stored_bytes.h"
 #include "support/temp_folder.h"
@@ -19,6 +22,47 @@ T At(const void* base, size_t offset) {
   std::memcpy(&value, static_cast<const char*>(base) + offset, sizeof value);
   return value;
 }
+
+// Closes every message box of this thread as it comes up with `button`, and notes its title and
+// text. `whileOpen`, if given, runs within the box first, as a host's message loop may call the
+// library, and its result is noted too.
+class BoxCloser {
+ public:
+  explicit BoxCloser(int button = IDOK, std::function<int()> whileOpen = {}) {
+    s_boxes.clear();
+    s_button = button;
+    s_whileOpen = std::move(whileOpen);
+  }
+  BoxCloser(const BoxCloser&) = delete;
+  BoxCloser& operator=(const BoxCloser&) = delete;
+  ~BoxCloser() { UnhookWindowsHookEx(m_hook); }
+
+  const std::vector<std::wstring>& Boxes() const { return s_boxes; }
+
+ private:
+  static std::wstring TextOf(HWND window) {
+    wchar_t text[200];
+    return {text, static_cast<size_t>(GetWindowTextW(window, text, std::size(text)))};
+  }
+
+  static LRESULT CALLBACK AfterMessage(int code, WPARAM wParam, LPARAM lParam) {
+    constexpr int kTextControl = 0xFFFF;
+    const auto& sent = *reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+    if (code == HC_ACTION && sent.message == WM_INITDIALOG) {
+      std::wstring seen = TextOf(sent.hwnd) + L": " + TextOf(GetDlgItem(sent.hwnd, kTextControl));
+      if (s_whileOpen) seen += L" " + std::to_wstring(s_whileOpen());
+      s_boxes.push_back(seen);
+      PostMessageW(sent.hwnd, WM_COMMAND, s_button, 0);
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+  }
+
+  static inline std::vector<std::wstring> s_boxes;
+  static inline int s_button = IDOK;
+  static inline std::function<int()> s_whileOpen;
+  const HHOOK m_hook =
+      SetWindowsHookExW(WH_CALLWNDPROCRET, AfterMessage, nullptr, GetCurrentThreadId());
+};
 
 // Its two directories have Chinese names, and the system's holds files without records.
 class DllTest : public testing::Test {

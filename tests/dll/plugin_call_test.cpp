@@ -83,48 +83,15 @@ TEST_F(PlugInCallTest, AUserFunctionThatCallsItselfLeavesTheStackWhole) {
   EXPECT_EQ(code, 0u);
 }
 
-// Answers each box of this thread with "no", after asking for a calculation from within it, as a
-// host's message loop may.
-class BoxAnswerer {
- public:
-  explicit BoxAnswerer(std::function<int()> calc) {
-    s_calc = std::move(calc);
-    s_seen.clear();
-  }
-  ~BoxAnswerer() { UnhookWindowsHookEx(m_hook); }
-
-  static inline std::vector<std::wstring> s_seen;
-
- private:
-  static std::wstring TextOf(HWND window) {
-    wchar_t text[200];
-    return {text, static_cast<size_t>(GetWindowTextW(window, text, std::size(text)))};
-  }
-
-  static LRESULT CALLBACK AfterMessage(int code, WPARAM wParam, LPARAM lParam) {
-    constexpr int kTextControl = 0xFFFF;
-    const auto& sent = *reinterpret_cast<const CWPRETSTRUCT*>(lParam);
-    if (code == HC_ACTION && sent.message == WM_INITDIALOG) {
-      s_seen.push_back(TextOf(sent.hwnd) + L": " + TextOf(GetDlgItem(sent.hwnd, kTextControl)) +
-                       L" " + std::to_wstring(s_calc()));
-      PostMessageW(sent.hwnd, WM_COMMAND, IDNO, 0);
-    }
-    return CallNextHookEx(nullptr, code, wParam, lParam);
-  }
-
-  static inline std::function<int()> s_calc;
-  const HHOOK m_hook =
-      SetWindowsHookExW(WH_CALLWNDPROCRET, AfterMessage, nullptr, GetCurrentThreadId());
-};
-
 TEST_F(PlugInCallTest, NoCalculationRunsOnTheThreadOfAnOpenBox) {
   const std::string text = WideToGbk(L"X:=MESSAGEBOX(1,'标题','正文'); A:X+C;");
   auto* other = Call<_outputdata*>("CreateOutObject");
-  const BoxAnswerer answerer(
-      [&] { return Update(text) * 10 + Call("Calc2", m_calc, "A:C;", other, nullptr); });
+  // Answers the box with "no", after asking for two calculations from within it.
+  const BoxCloser closer(
+      IDNO, [&] { return Update(text) * 10 + Call("Calc2", m_calc, "A:C;", other, nullptr); });
   ASSERT_EQ(Calc(text), 1);
   EXPECT_THAT(ValuesOf(m_out[0]), AreValues({8, 9, 10}));
-  EXPECT_THAT(BoxAnswerer::s_seen, ElementsAre(L"标题: 正文 0"));
+  EXPECT_THAT(closer.Boxes(), ElementsAre(L"标题: 正文 0"));
   EXPECT_EQ(Call("Calc2", m_calc, "A:C;", other, nullptr), 1);
   Call("DestroyOutObject", &other);
 }

@@ -10,35 +10,6 @@ using testing::ElementsAre;
 
 std::string PlugIn() { return ContentOf(HostDirectory() + "\\..\\tests\\user\\Dll\\MyLib.dll"); }
 
-// Closes every message box of this thread as it comes up, and notes what it showed.
-class BoxCloser {
- public:
-  BoxCloser() { s_boxes.clear(); }
-  ~BoxCloser() { UnhookWindowsHookEx(m_hook); }
-
-  const std::vector<std::wstring>& Boxes() const { return s_boxes; }
-
- private:
-  static std::wstring TextOf(HWND window) {
-    wchar_t text[200];
-    return {text, static_cast<size_t>(GetWindowTextW(window, text, std::size(text)))};
-  }
-
-  static LRESULT CALLBACK AfterMessage(int code, WPARAM wParam, LPARAM lParam) {
-    constexpr int kTextControl = 0xFFFF;
-    const auto& sent = *reinterpret_cast<const CWPRETSTRUCT*>(lParam);
-    if (code == HC_ACTION && sent.message == WM_INITDIALOG) {
-      s_boxes.push_back(TextOf(sent.hwnd) + L": " + TextOf(GetDlgItem(sent.hwnd, kTextControl)));
-      PostMessageW(sent.hwnd, WM_COMMAND, IDOK, 0);
-    }
-    return CallNextHookEx(nullptr, code, wParam, lParam);
-  }
-
-  static inline std::vector<std::wstring> s_boxes;
-  const HHOOK m_hook =
-      SetWindowsHookExW(WH_CALLWNDPROCRET, AfterMessage, nullptr, GetCurrentThreadId());
-};
-
 // Only the dialogs save, so this program's own copy of the store does it between the two loadings.
 TEST_F(DllTest, LoadsEveryKindOfFileBeforeAndAfterASave) {
   const std::string name = WideToGbk(L"均线");

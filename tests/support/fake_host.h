@@ -148,8 +148,12 @@ class FakeHost final : public CDataHost {
       int found = 0;
       while (found < otherCount && given[found * otherSize + kDay] != day) ++found;
       std::byte* const record = aligned + i * otherSize;
-      if (found < otherCount) std::copy_n(given.begin() + found * otherSize, otherSize, record);
-      record[kMissing] = std::byte{found == otherCount};
+      // A record that is found keeps its own flag, which may say that it has no value.
+      if (found < otherCount) {
+        std::copy_n(given.begin() + found * otherSize, otherSize, record);
+      } else {
+        record[kMissing] = std::byte{1};
+      }
     }
     return 1;
   }
