@@ -34,6 +34,7 @@ class CalcInterface {
   // file that cannot be read is reported in a message box, and the loading goes on.
   static int Init(int nBars, const char* sysDir, const char* userDir, int sysEditMode,
                   unsigned long features);
+  // Does nothing while a formula's message box is open on this thread.
   static void UnInit();
   static unsigned int GetSysVersion();
 
@@ -58,6 +59,7 @@ class CalcInterface {
   // An array of kMaxOutputs lines, which also remembers the last formula calculated into it. One
   // thread at a time may use it. Null when memory is exhausted.
   static _outputdata* CreateOutObject();
+  // Gives 0, and leaves the array, while a formula's message box is open on this thread.
   static int DestroyOutObject(_outputdata** ppOut);
 
   // Keeps its arguments for the calculations that follow; only the code is copied. With null bars

@@ -80,7 +80,10 @@ int CalcInterface::Init(int nBars, const char* sysDir, const char* userDir, int 
   });
 }
 
+// The formula that waits for its box on this thread would go on with a freed store, or a freed
+// program of its own: both wait until the box is closed, and the host may ask again.
 void CalcInterface::UnInit() {
+  if (IsFormulaBoxOpen()) return;
   FreeBufferPools();
   theApp.store.Release();
 }
@@ -123,7 +126,7 @@ _outputdata* CalcInterface::CreateOutObject() {
 }
 
 int CalcInterface::DestroyOutObject(_outputdata** ppOut) {
-  if (!ppOut) return 0;
+  if (!ppOut || IsFormulaBoxOpen()) return 0;
   const std::unique_ptr<_outputdata[]> out(std::exchange(*ppOut, nullptr));
   g_outputFormularMap.Remove(out.get());
   for (int i = 0; out && i < kMaxOutputs; ++i) FreeOutputArrays(out[i]);

@@ -406,6 +406,12 @@ TEST_F(CallsTestBox, NoCalculationRunsOnItsThreadWhileItIsOpen) {
     EXPECT_FALSE(chart.Calc(text));
     EXPECT_FALSE(other.Calc("A:C;"));
     EXPECT_FALSE(other.Calc(record->Info()));
+    // Nor may the host free what the waiting formula runs on.
+    _outputdata* out = chart.out;
+    EXPECT_EQ(CalcInterface::DestroyOutObject(&out), 0);
+    EXPECT_EQ(out, chart.out);
+    CalcInterface::UnInit();
+    EXPECT_EQ(GetStoreLink(), &theApp.store);
   };
   s_answer = kAnswerYes;
   ASSERT_TRUE(chart.Calc(text));
