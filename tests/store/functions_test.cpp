@@ -169,6 +169,8 @@ TEST_F(DllFunctionsTest, WhatCannotBeCalledIsNotRegistered) {
     Start();
     EXPECT_THAT(store.DllFunctions(), testing::SizeIs(0)) << &plain - kFiles;
   }
+  // A library that did not load exports nothing, not what any other loaded library does.
+  EXPECT_EQ(FindExport(OpenModule(UserPath("Dll\\NoLib.dll")), "malloc"), nullptr);
 
   for (const char* module : {"", "..\\A", "../A", "C:A"})
     EXPECT_FALSE(Add(module, "Half")) << module;
