@@ -9,19 +9,11 @@ int Truth(const _qxvalue& element) { return element.ToBool() ? 1 : 0; }
 // COUNT with a length for each bar counts each window afresh; a length of 0 counts nothing.
 void CountEachWindow(const SeriesCall& call) {
   const Elements x = call.Arg(0);
-  const Elements lengths = call.Arg(1);
-  const int first = call.FirstBar(0);
-  if (!call.IsFull() && call.Bar() < first) return call[call.Bar()].Clear();
-  for (const int bar : call.BarsFrom(first)) {
-    const int length = AtLeastZero(lengths[bar]);
+  ForEachOwnWindow(call, [&](int bar, int start, int) {
     int count = 0;
-    if (length > 0) {
-      for (int at = std::max(WindowStart(bar, length), first); at <= bar; ++at) {
-        count += Truth(x[at]);
-      }
-    }
+    for (int at = start; at <= bar; ++at) count += Truth(x[at]);
     call[bar].SetInt(count);
-  }
+  });
 }
 
 // COUNT with one length slides its window; a length of 0 counts every bar from the first.

@@ -31,12 +31,7 @@ constexpr int kNestingOfFormula = 5;
 // One bar of a computed line, as the host lines it up: it begins like a tag_HISDAT up to its index.
 #pragma pack(push, 1)
 struct RefRecord {
-  uint16_t year;
-  uint8_t month;
-  uint8_t day;
-  uint8_t hour;
-  uint8_t minute;
-  uint8_t second;
+  uint8_t time[7];  // the bar's first seven bytes: its date and time
   uint8_t missing;
   uint32_t index;
   std::byte cell[sizeof(_qxvalue)];  // the host's copy; the value is read from the owned line
@@ -166,12 +161,7 @@ AlignedLine AlignLine(CFormular& f, const Series& values, std::span<const tag_HI
   for (int j = 0; j < otherCount; ++j) {
     Bar bar = otherBars[j];
     RefRecord& record = line.records[j];
-    record.year = bar.year;
-    record.month = bar.month;
-    record.day = bar.day;
-    record.hour = bar.hour;
-    record.minute = bar.minute;
-    record.second = bar.second;
+    std::memcpy(record.time, &bar, sizeof record.time);
     record.index = static_cast<uint32_t>(j);
     if (j < values.size()) std::memcpy(record.cell, &values[j], sizeof(_qxvalue));
   }

@@ -117,6 +117,15 @@ void SetNumber(_qxresult& result, double number) { result.SetScalar(_qxvalue(num
 // The scalar words start from an empty number, so that whatever fails leaves it so.
 void ShapeScalar(_qxresult& result) { result.SetScalar(_qxvalue()); }
 
+using FieldReader = int (CFormular::*)(uint16_t market, const char* code, int n, _qxresult& result);
+
+// Field `n` of the security, as a scalar that stays empty when the reader has no value.
+void ReadField(CFormular& f, FieldReader read, _qxresult& result, const _qxresult& n,
+               const Security& security) {
+  ShapeScalar(result);
+  (f.*read)(security.market, security.code.c_str(), FieldNumber(n), result);
+}
+
 // The conversion factor that the host gives for a contract and a bond.
 void SetConversionFactor(CDataHost* host, _qxresult& result, intptr_t market,
                          const std::string& contract, const std::string& bond) {
@@ -176,25 +185,19 @@ void WriteNetFlow(CFormular& f, _qxresult& result, const FuncArgs& args, const S
 }  // namespace
 
 void CFormular::Func_DYNAINFO(_qxresult& result, const FuncArgs& args) {
-  ShapeScalar(result);
-  GetDynaInfoField(m_market, m_code.c_str(), FieldNumber(args[0]), result);
+  ReadField(*this, &CFormular::GetDynaInfoField, result, args[0], OwnSecurity(*this));
 }
 
 void CFormular::Func_DYNAINFO2(_qxresult& result, const FuncArgs& args) {
-  ShapeScalar(result);
-  const Security security = SecurityOf(*this, args[1]);
-  GetDynaInfoField(security.market, security.code.c_str(), FieldNumber(args[0]), result);
+  ReadField(*this, &CFormular::GetDynaInfoField, result, args[0], SecurityOf(*this, args[1]));
 }
 
 void CFormular::Func_FINANCE(_qxresult& result, const FuncArgs& args) {
-  ShapeScalar(result);
-  GetFinanceField(m_market, m_code.c_str(), FieldNumber(args[0]), result);
+  ReadField(*this, &CFormular::GetFinanceField, result, args[0], OwnSecurity(*this));
 }
 
 void CFormular::Func_FINANCE2(_qxresult& result, const FuncArgs& args) {
-  ShapeScalar(result);
-  const Security security = SecurityOf(*this, args[1]);
-  GetFinanceField(security.market, security.code.c_str(), FieldNumber(args[0]), result);
+  ReadField(*this, &CFormular::GetFinanceField, result, args[0], SecurityOf(*this, args[1]));
 }
 
 void CFormular::Func_CAPITAL(_qxresult& result, const FuncArgs&) {
@@ -203,14 +206,11 @@ void CFormular::Func_CAPITAL(_qxresult& result, const FuncArgs&) {
 }
 
 void CFormular::Func_BONDSINFO(_qxresult& result, const FuncArgs& args) {
-  ShapeScalar(result);
-  GetBondInfo(m_market, m_code.c_str(), FieldNumber(args[0]), result);
+  ReadField(*this, &CFormular::GetBondInfo, result, args[0], OwnSecurity(*this));
 }
 
 void CFormular::Func_BONDSINFO2(_qxresult& result, const FuncArgs& args) {
-  ShapeScalar(result);
-  const Security security = SecurityOf(*this, args[1]);
-  GetBondInfo(security.market, security.code.c_str(), FieldNumber(args[0]), result);
+  ReadField(*this, &CFormular::GetBondInfo, result, args[0], SecurityOf(*this, args[1]));
 }
 
 void CFormular::Func_CONVERFACTOR(_qxresult& result, const FuncArgs& args) {

@@ -126,4 +126,19 @@ inline int AtLeastOne(const _qxvalue& length) { return std::max(length.ToInt(), 
 // An offset or a count that cannot be negative; an empty or text one is 0.
 inline int AtLeastZero(const _qxvalue& count) { return std::max(count.ToInt(), 0); }
 
+// With a length of its own for each bar in argument 1: calls `each(bar, start, length)` for each
+// bar to compute from the first value of argument 0 on. The window of a `length` above 0 begins at
+// `start`, never before that first value; a length of 0 has no window. An update of a bar before
+// the first value empties it, as a full calculation leaves it.
+template <class Each>
+void ForEachOwnWindow(const SeriesCall& call, Each each) {
+  const Elements lengths = call.Arg(1);
+  const int first = call.FirstBar(0);
+  if (!call.IsFull() && call.Bar() < first) return call[call.Bar()].Clear();
+  for (const int bar : call.BarsFrom(first)) {
+    const int length = AtLeastZero(lengths[bar]);
+    each(bar, length > 0 ? std::max(WindowStart(bar, length), first) : bar + 1, length);
+  }
+}
+
 }  // namespace tovmir

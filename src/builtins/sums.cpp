@@ -38,14 +38,9 @@ void SumOverFixedLength(const SeriesCall& call, int length) {
 // SUM with a length for each bar sums the bars there are; a length of 0 gives 0.
 void SumOfEachWindow(const SeriesCall& call) {
   const Elements x = call.Arg(0);
-  const Elements lengths = call.Arg(1);
-  const int first = call.FirstBar(0);
-  // As in full, a bar before the first value has none.
-  if (!call.IsFull() && call.Bar() < first) return call[call.Bar()].Clear();
-  for (const int bar : call.BarsFrom(first)) {
-    const int length = AtLeastZero(lengths[bar]);
-    call[bar].SetDouble(length == 0 ? 0 : SumOf(x, std::max(WindowStart(bar, length), first), bar));
-  }
+  ForEachOwnWindow(call, [&](int bar, int start, int length) {
+    call[bar].SetDouble(length == 0 ? 0 : SumOf(x, start, bar));
+  });
 }
 
 // A sum has reached its target when it falls short by less than the tolerance.
