@@ -21,7 +21,8 @@ namespace {
 
 constexpr const wchar_t* kUsage =
     L"usage: tovmir_host [FORMULA | --indicator NAME] [--bars FILE]\n"
-    L"       tovmir_host --list";
+    L"       tovmir_host --list\n"
+    L"       tovmir_host --dialog new | --dialog edit NAME";
 constexpr const wchar_t* kMacd =
     L"DIF:EMA(C,12)-EMA(C,26); DEA:EMA(DIF,9); MACD:2*(DIF-DEA),COLORSTICK;";
 
@@ -37,6 +38,9 @@ struct Options {
   const wchar_t* indicator = nullptr;
   const wchar_t* barsFile = nullptr;
   bool list = false;
+  // --dialog: the formula editor on a new indicator, or on the one named `dialogName`.
+  bool dialog = false;
+  const wchar_t* dialogName = nullptr;
 };
 
 // Once for the process, with the most bars that any chart will have. The system directory comes
@@ -214,6 +218,19 @@ void ListCatalogue() {
   }
 }
 
+// The library's formula editor, as a chart's menu would open it. What the user stores there lands
+// in the user directory, and the next run of this program can calculate it by name.
+void OpenEditor(const Options& options) {
+  const Library library(0);
+  if (!options.dialogName) {
+    Tovmir_PopupCreateDlg(tovmir::kTypeIndicator, "");
+    return;
+  }
+  const tag_INDEXINFO* rec = Tovmir_GetIndexByName(ToGbk(options.dialogName).data());
+  if (!rec) throw UserError{L"no indicator is named " + std::wstring(options.dialogName)};
+  Tovmir_PopupEditDlg(rec->number);
+}
+
 // Gives the number of lines. On a tick, call Tovmir_UpdateCalc1 or Tovmir_UpdateCalc2 instead.
 int CalculateLines(const Options& options, CalcInterface* calc, _outputdata* lines) {
   if (options.indicator) {
@@ -255,6 +272,15 @@ std::optional<Options> ParseOptions(int argc, wchar_t** argv) {
     const bool hasSubject = options.formula || options.indicator;
     if (argument == L"--list" && argc == 2) {
       options.list = true;
+    } else if (argument == L"--dialog" && i == 1 && argc == 3 &&
+               std::wstring_view(argv[2]) == L"new") {
+      options.dialog = true;
+      ++i;
+    } else if (argument == L"--dialog" && i == 1 && argc == 4 &&
+               std::wstring_view(argv[2]) == L"edit") {
+      options.dialog = true;
+      options.dialogName = argv[3];
+      i += 2;
     } else if (argument == L"--bars" && i + 1 < argc && !options.barsFile) {
       options.barsFile = argv[++i];
     } else if (argument == L"--indicator" && i + 1 < argc && !hasSubject) {
@@ -276,7 +302,13 @@ int wmain(int argc, wchar_t** argv) try {
     PrintError(kUsage);
     return 2;
   }
-  options->list ? ListCatalogue() : Calculate(*options);
+  if (options->list) {
+    ListCatalogue();
+  } else if (options->dialog) {
+    OpenEditor(*options);
+  } else {
+    Calculate(*options);
+  }
   return 0;
 } catch (const UserError& error) {
   PrintError(L"tovmir_host: " + error.message);

@@ -62,6 +62,20 @@ class CalcInterface {
   // Gives 0, and leaves the array, while a formula's message box is open on this thread.
   static int DestroyOutObject(_outputdata** ppOut);
 
+  // The dialogs. Each runs modally on the calling thread, disables the window that was active there
+  // while it runs, and gives 0 while a formula's message box is open on this thread.
+
+  // The formula editor on a new formula of that IndexType, with `text` as its first text; 1.
+  static int PopupCreateDlg(unsigned short type, const char* text);
+  // The formula editor on a record of the catalogue; 0 for none, or a deleted one. A protected
+  // formula is refused with a message, outside system-edit mode, and one with a password opens
+  // only with it; both give 1.
+  static int PopupEditDlg(int indexNo);
+  static int PopupEditDlg(tag_INDEXINFO* rec);
+  // The formula's comment; 0 for no record.
+  static int PopupHelpDlg(int indexNo);
+  static int PopupHelpDlg(tag_INDEXINFO* rec);
+
   // Keeps its arguments for the calculations that follow; only the code is copied. With null bars
   // every calculation asks the data host for them.
   int InputData(unsigned short market, const char* code, unsigned int codeExtra,

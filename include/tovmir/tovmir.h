@@ -49,4 +49,9 @@ int TOVMIR_STDCALL Tovmir_Calc2(CalcInterface* obj, const char* text, _outputdat
                                 int* pOutCount);
 int TOVMIR_STDCALL Tovmir_UpdateCalc2(CalcInterface* obj, const char* text, _outputdata* out,
                                       int* pOutCount);
+
+// The dialogs, as CalcInterface's members of the same names; a record by its number.
+int TOVMIR_STDCALL Tovmir_PopupCreateDlg(unsigned short type, const char* text);
+int TOVMIR_STDCALL Tovmir_PopupEditDlg(int indexNo);
+int TOVMIR_STDCALL Tovmir_PopupHelpDlg(int indexNo);
 }

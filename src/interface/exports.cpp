@@ -87,3 +87,11 @@ int TOVMIR_STDCALL Tovmir_UpdateCalc2(CalcInterface* obj, const char* text, _out
                                       int* pOutCount) {
   return obj && obj->UpdateCalc(text, out, pOutCount);
 }
+
+int TOVMIR_STDCALL Tovmir_PopupCreateDlg(unsigned short type, const char* text) {
+  return CalcInterface::PopupCreateDlg(type, text);
+}
+
+int TOVMIR_STDCALL Tovmir_PopupEditDlg(int indexNo) { return CalcInterface::PopupEditDlg(indexNo); }
+
+int TOVMIR_STDCALL Tovmir_PopupHelpDlg(int indexNo) { return CalcInterface::PopupHelpDlg(indexNo); }

@@ -1,6 +1,7 @@
 #include "store/catalogue.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/text.h"
 
@@ -61,6 +62,29 @@ void Catalogue::RepositionIndex(int number) {
   tag_INDEXINFO* const rec = GetIndexInfo(number);
   const std::lock_guard lock(m_mutex);
   if (rec) Move(rec);
+}
+
+tag_INDEXINFO* Catalogue::ReplaceIndex(int number, const OwnedRecord& content) {
+  const tag_INDEXINFO& from = content.Info();
+  std::string formula(from.formula, from.formulaLength);
+  std::string wizard(from.wizard, from.wizardLength);
+  std::string comment(from.comment, from.commentLength);
+
+  const std::lock_guard lock(m_mutex);
+  if (number < 1 || number > std::ssize(m_byNumber)) return nullptr;
+  OwnedRecord& record = *m_byNumber[number - 1];
+  tag_INDEXINFO& rec = record.Info();
+  const tag_INDEXINFO was = rec;
+  rec = from;
+  rec.number = was.number;
+  // Points the record to its own blocks again.
+  if (!record.SetTexts(std::move(formula), std::move(wizard), std::move(comment))) {
+    rec = was;
+    return nullptr;
+  }
+  std::memcpy(rec.outputNames, from.outputNames, sizeof(OutputName) * kMaxOutputs);
+  Move(&rec);
+  return &rec;
 }
 
 void Catalogue::DeleteIndex(int number) {

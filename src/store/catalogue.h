@@ -39,6 +39,10 @@ class Catalogue {
   // Call it after changing a record's name.
   void RepositionIndex(int number);
 
+  // Gives the record its content in place, keeping its number and its address, and moves it to its
+  // place by name. Null when no record has the number.
+  tag_INDEXINFO* ReplaceIndex(int number, const OwnedRecord& content);
+
   // Flags the record, empties its name and frees its set.
   void DeleteIndex(int number);
   void FreeAllIndex();

@@ -114,7 +114,10 @@ TEST_F(DllTest, NeedsOnlyWindowsOwnLibraries) {
       base + headers.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress);
   std::vector<std::string> libraries;
   for (; import->Name; ++import) libraries.push_back(base + import->Name);
-  EXPECT_THAT(libraries, testing::UnorderedElementsAre("KERNEL32.dll", "USER32.dll", "msvcrt.dll"));
+  // The dialogs add the system's controls, drawing, input method and common dialogs.
+  EXPECT_THAT(libraries,
+              testing::UnorderedElementsAre("KERNEL32.dll", "USER32.dll", "msvcrt.dll", "GDI32.dll",
+                                            "COMCTL32.DLL", "COMDLG32.DLL", "IMM32.DLL"));
 }
 
 }  // namespace

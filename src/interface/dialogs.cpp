@@ -1,0 +1,87 @@
+// The dialogs that the host opens through CalcInterface. Each runs modally on the calling thread.
+#include <memory>
+#include <string>
+
+#include "engine/formula_box.h"
+#include "engine/text.h"
+#include "interface/application.h"
+#include "platform/platform.h"
+#include "tovmir/calc_interface.h"
+#include "ui/framework/app.h"
+#include "ui/index_edit_dlg.h"
+#include "ui/index_help_dlg.h"
+#include "ui/password_dlg.h"
+
+using namespace tovmir;
+
+namespace {
+
+// No exception may reach the host; a dialog that could not finish gives what `failed` says.
+template <class Action>
+int Guarded(int failed, Action action) noexcept {
+  try {
+    return action();
+  } catch (...) {
+    return failed;
+  }
+}
+
+std::wstring NameOf(const tag_INDEXINFO& rec) { return GbkToWideStd(FieldText(rec.name)); }
+
+}  // namespace
+
+int CalcInterface::PopupCreateDlg(unsigned short type, const char* text) {
+  if (IsFormulaBoxOpen()) return 0;
+  return Guarded(1, [&] {
+    auto editor = std::make_unique<ui::CIndexEditDlg>(theApp.store, nullptr);
+    editor->SetIndexInfo(type, nullptr, 0, {});
+    editor->m_strFormula = GbkToWideStd(TextOrEmpty(text));
+    editor->DoModal();
+    return 1;
+  });
+}
+
+int CalcInterface::PopupEditDlg(int indexNo) {
+  if (IsFormulaBoxOpen()) return 0;
+  return PopupEditDlg(theApp.store.GetIndexInfo(indexNo));
+}
+
+int CalcInterface::PopupEditDlg(tag_INDEXINFO* rec) {
+  if (IsFormulaBoxOpen() || !rec || (rec->flags & kFlagDeleted)) return 0;
+  return Guarded(1, [&] {
+    QXGlobalManage& store = theApp.store;
+    if ((rec->flags & kFlagProtected) && !store.SysEditMode()) {
+      ui::AskOwned(nullptr, ui::Format(L"系统保护指标'%ls'不可修改！", NameOf(*rec).c_str()),
+                   L"系统指标", MB_OK);
+      return 1;
+    }
+    std::string password;
+    if (rec->flags & kFlagPassword) {
+      ui::CPasswordDlg prompt(nullptr);
+      prompt.SetPrompt(NameOf(*rec));
+      prompt.SetPasswordDigest(rec->passwordDigest);
+      if (prompt.DoModal() != IDOK) return 1;
+      password = prompt.GetPassword();
+    }
+    auto editor = std::make_unique<ui::CIndexEditDlg>(store, nullptr);
+    editor->SetIndexInfo(rec->type, rec, (rec->flags & kFlagPassword) ? 1 : 0, password);
+    editor->DoModal();
+    return 1;
+  });
+}
+
+int CalcInterface::PopupHelpDlg(int indexNo) {
+  if (IsFormulaBoxOpen()) return 0;
+  return PopupHelpDlg(theApp.store.GetIndexInfo(indexNo));
+}
+
+int CalcInterface::PopupHelpDlg(tag_INDEXINFO* rec) {
+  if (IsFormulaBoxOpen() || !rec) return 0;
+  return Guarded(1, [&] {
+    ui::CIndexHelpDlg viewer(ui::CIndexHelpDlg::kViewTemplate, nullptr);
+    viewer.SetText(GbkToWideStd(TextOrEmpty(rec->comment)));
+    viewer.SetTitle(ui::Format(L"%ls 指标注释", NameOf(*rec).c_str()));
+    viewer.DoModal();
+    return 1;
+  });
+}

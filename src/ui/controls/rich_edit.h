@@ -1,0 +1,94 @@
+// A multi-line text control on the system's rich edit, which keeps the text, caret, selection,
+// scrolling and input, while this class paints: colour runs set by its owner, a gutter with line
+// numbers, its own selection colours and tabs, through one off-screen bitmap. It keeps an undo ring
+// of its own and owns the window in which usage tips appear.
+#pragma once
+
+#include <richedit.h>
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui/controls/color_runs.h"
+#include "ui/controls/tip_window.h"
+#include "ui/controls/undo_ring.h"
+#include "ui/framework/gdi.h"
+#include "ui/framework/window.h"
+
+namespace tovmir::ui {
+
+class CQXRichEdit : public Window {
+ public:
+  CQXRichEdit();
+  ~CQXRichEdit() override;
+
+  // Replaces the selection with `text`, with an undo record.
+  void InsertText(const std::wstring& text);
+  void Cut();
+  void Copy();
+  // The clipboard's text, with every line break made CR LF.
+  void Paste();
+  void Undo();
+  bool CanUndo() const;
+
+  // Gives the bytes from `from` up to `to` of the text's GBK form, without carriage returns, the
+  // colour; see ColorRuns.
+  void SetColor(int from, int to, COLORREF color);
+  void ShowLineNumber(bool on);
+  bool LineNumbersShown() const;
+
+  void ShowTip(POINT screenPoint, const std::wstring& title, const std::wstring& body);
+  void HideTip();
+
+  // The text without carriage returns: positions in it are the control's.
+  std::wstring Text() const;
+  CHARRANGE Selection() const;
+  void SetSelection(int from, int to);
+  int LineHeight() const;
+  int CharWidth() const;
+  COLORREF DefaultTextColor() const;
+
+  bool PreTranslateMessage(MSG& message) override;
+  bool OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+
+ protected:
+  void PreSubclassWindow() override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  CTipWnd& Tip();
+
+ private:
+  // Runs `apply`, the rich edit's handling of an input, and records the change it made.
+  template <class Apply>
+  LRESULT Recorded(const EditInput& input, Apply apply);
+  void Paint();
+  void PaintLineNumbers(HDC dc, const RECT& client, int firstLine, int firstTop);
+  void PaintText(HDC dc, const RECT& client, const RECT& textArea, int firstLine);
+  void OnMouseMove(LPARAM lParam);
+  // The gutter's room on the left, or none without line numbers.
+  void ApplyLeftMargin();
+  POINT CharPoint(int position) const;
+  int LineIndex(int line) const;
+
+  UndoRing m_undo;
+  int m_skipChar = 0;   // the WM_CHAR of a Backspace is not recorded
+  int m_recording = 0;  // an input or an undo is being applied: what it sends is part of it
+  POINT m_mouse = {0, 0};
+  CTipWnd m_tip;
+  CHARFORMATW m_defaultFormat = {};
+  Font m_textFont;
+  Font m_numberFont;
+  int m_lineHeight = 20;
+  int m_charWidth = 8;
+  int m_gutterWidth = 40;
+  int m_lineNumbers = 0;
+  std::vector<int> m_lineStarts = {-1};
+  ColorRuns m_colors;
+  std::wstring m_cache;
+  bool m_marginsKept = true;  // whether the rich edit keeps a left margin it is given
+  int m_plainInset = 0;       // the formatting rectangle's left inset without margin
+};
+
+}  // namespace tovmir::ui

@@ -1,0 +1,204 @@
+#include "ui/framework/dialog.h"
+
+#include "ui/framework/app.h"
+
+namespace tovmir::ui {
+namespace {
+
+// The dialog that DoModal is creating on this thread. Its controls are made, and may send their
+// parent messages, before the system hands the dialog its own pointer.
+thread_local Dialog* t_creating = nullptr;
+
+}  // namespace
+
+HWND DataExchange::Item(int id) { return m_failed ? nullptr : m_dialog.Item(id); }
+
+void DataExchange::Text(int id, std::wstring& value, int maxChars) {
+  HWND item = Item(id);
+  if (!item) return;
+  if (!m_saving) {
+    if (maxChars >= 0) SendMessageW(item, EM_LIMITTEXT, maxChars, 0);
+    SetWindowTextW(item, value.c_str());
+    return;
+  }
+  std::wstring text = WindowText(item);
+  if (maxChars >= 0 && static_cast<int>(text.size()) > maxChars) {
+    AppMessageBox(Format(L"请输入不超过%d个字符。", maxChars), MB_ICONEXCLAMATION);
+    SetFocus(item);
+    m_failed = true;
+    return;
+  }
+  value = std::move(text);
+}
+
+void DataExchange::Check(int id, int& value) {
+  HWND item = Item(id);
+  if (!item) return;
+  if (m_saving) {
+    value = static_cast<int>(SendMessageW(item, BM_GETCHECK, 0, 0));
+  } else {
+    SendMessageW(item, BM_SETCHECK, value, 0);
+  }
+}
+
+void DataExchange::Control(int id, Window& control) {
+  HWND item = Item(id);
+  if (item && !control.Handle()) control.Subclass(item);
+}
+
+INT_PTR Dialog::DoModal() {
+  StartControls();
+  ModalOwner owner(m_parent);
+
+  m_running = true;
+  t_creating = this;
+  const LPARAM self = reinterpret_cast<LPARAM>(this);
+  HWND window = m_memoryTemplate
+                    ? CreateDialogIndirectParamW(ModuleInstance(), m_memoryTemplate, owner.Window(),
+                                                 &DialogProc, self)
+                    : CreateDialogParamW(ModuleInstance(), MAKEINTRESOURCEW(m_templateId),
+                                         owner.Window(), &DialogProc, self);
+  t_creating = nullptr;
+  if (!window) {
+    m_running = false;
+    Detach();
+    return -1;
+  }
+
+  // OnInitDialog may have ended it already.
+  if (m_running) ShowWindow(window, SW_SHOW);
+  MSG message;
+  while (m_running) {
+    const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+    if (got == 0) {
+      // The thread is asked to end; the loop that waits for that must see it too.
+      PostQuitMessage(static_cast<int>(message.wParam));
+      break;
+    }
+    if (got < 0) break;
+    if (!Translate(message)) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+  }
+  m_running = false;
+  owner.Release();
+  DestroyWindow(window);
+  return m_result;
+}
+
+void Dialog::EndDialog(INT_PTR result) {
+  m_result = result;
+  m_running = false;
+  // Wakes the loop when nothing else is waiting.
+  if (Handle()) PostMessageW(Handle(), WM_NULL, 0, 0);
+}
+
+bool Dialog::Translate(MSG& message) {
+  try {
+    for (HWND window = message.hwnd; window; window = GetAncestor(window, GA_PARENT)) {
+      if (Window* object = FromHandle(window); object && object->PreTranslateMessage(message)) {
+        return true;
+      }
+      if (window == Handle() || !(GetWindowLongW(window, GWL_STYLE) & WS_CHILD)) break;
+    }
+    return false;
+  } catch (...) {
+    return true;
+  }
+}
+
+std::wstring Dialog::ItemText(int id) const { return WindowText(Item(id)); }
+
+void Dialog::SetItemText(int id, const std::wstring& text) const {
+  SetDlgItemTextW(Handle(), id, text.c_str());
+}
+
+void Dialog::ShowItem(int id, bool show) const { ShowWindow(Item(id), show ? SW_SHOW : SW_HIDE); }
+
+void Dialog::EnableItem(int id, bool enable) const { EnableWindow(Item(id), enable); }
+
+bool Dialog::UpdateData(bool save) {
+  DataExchange exchange(*this, save);
+  DoDataExchange(exchange);
+  return !exchange.Failed();
+}
+
+bool Dialog::PreTranslateMessage(MSG& message) {
+  return IsDialogMessageW(Handle(), &message) != FALSE;
+}
+
+bool Dialog::OnInitDialog() {
+  UpdateData(false);
+  return true;
+}
+
+void Dialog::OnOK() {
+  if (UpdateData(true)) EndDialog(IDOK);
+}
+
+bool Dialog::OnCommand(WPARAM wParam, LPARAM) {
+  if (HIWORD(wParam) != BN_CLICKED) return false;
+  switch (LOWORD(wParam)) {
+    case IDOK:
+      OnOK();
+      return true;
+    case IDCANCEL:
+      OnCancel();
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool Dialog::OnNotify(NMHDR&, LRESULT&) { return false; }
+
+LRESULT Dialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT result = 0;
+  switch (message) {
+    case WM_COMMAND:
+      if (Window* child = FromHandle(reinterpret_cast<HWND>(lParam));
+          child && child->OnChildNotify(message, wParam, lParam, result)) {
+        return result;
+      }
+      if (OnCommand(wParam, lParam)) return 0;
+      break;
+    case WM_NOTIFY: {
+      auto& header = *reinterpret_cast<NMHDR*>(lParam);
+      if (Window* child = FromHandle(header.hwndFrom);
+          child && child->OnChildNotify(message, wParam, lParam, result)) {
+        return result;
+      }
+      if (OnNotify(header, result)) return result;
+      break;
+    }
+    case WM_DRAWITEM:
+      if (Window* child = FromHandle(reinterpret_cast<DRAWITEMSTRUCT*>(lParam)->hwndItem);
+          child && child->OnChildNotify(message, wParam, lParam, result)) {
+        return TRUE;
+      }
+      break;
+    default:
+      break;
+  }
+  return Window::WindowProc(message, wParam, lParam);
+}
+
+INT_PTR CALLBACK Dialog::DialogProc(HWND window, UINT message, WPARAM, LPARAM lParam) {
+  // Take the window over at its first message, so that the messages of its controls' creation
+  // reach the object too.
+  Dialog* self = static_cast<Dialog*>(FromHandle(window));
+  if (!self) {
+    self = message == WM_INITDIALOG ? reinterpret_cast<Dialog*>(lParam) : t_creating;
+    if (!self || !self->Subclass(window)) return FALSE;
+  }
+  if (message != WM_INITDIALOG) return FALSE;
+  try {
+    return self->OnInitDialog() ? TRUE : FALSE;
+  } catch (...) {
+    self->EndDialog(-1);
+    return FALSE;
+  }
+}
+
+}  // namespace tovmir::ui
