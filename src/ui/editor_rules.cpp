@@ -200,8 +200,8 @@ std::wstring CheckParamName(const std::wstring& name) {
   return {};
 }
 
-bool CheckParams(const ParamTable& table, tag_INDEXINFO& rec, std::wstring& message) {
-  const tag_INDEXINFO before = rec;
+bool CheckParams(const ParamTable& table, const tag_INDEXINFO& shown, tag_INDEXINFO& rec,
+                 std::wstring& message) {
   const CFormular language;  // knows the words of the language, and no parameter
   rec.paramCount = 0;
   message.clear();
@@ -227,7 +227,7 @@ bool CheckParams(const ParamTable& table, tag_INDEXINFO& rec, std::wstring& mess
     tag_INDEXPARAM param = rec.params[rec.paramCount];
     if (cells[kColType] == kNumberTypeText) {
       // A cell that still shows the stored value keeps it exactly, however it was rounded to show.
-      const tag_INDEXPARAM* const old = FindNumberParam(before, gbkName);
+      const tag_INDEXPARAM* const old = FindNumberParam(shown, gbkName);
       const auto valueOf = [&](int column, double stored) {
         return old && cells[column] == ShownNumber(stored) ? stored : ReadNumber(cells[column]);
       };

@@ -60,9 +60,15 @@ std::wstring CheckParamName(const std::wstring& name);
 
 // Stores the table's non-empty rows, in order, into the record's parameters. The first invalid row
 // stops it with the status-line message in `message` and false; what was stored before stays. A
-// number cell that still shows what FillParamTable made of a parameter of the same name keeps that
-// parameter's exact value.
-bool CheckParams(const ParamTable& table, tag_INDEXINFO& rec, std::wstring& message);
+// number cell that still shows what FillParamTable made of a parameter of the same name in `shown`,
+// the record that the table was filled from, keeps that parameter's exact value.
+bool CheckParams(const ParamTable& table, const tag_INDEXINFO& shown, tag_INDEXINFO& rec,
+                 std::wstring& message);
+// The same for a table filled from `rec` itself.
+inline bool CheckParams(const ParamTable& table, tag_INDEXINFO& rec, std::wstring& message) {
+  const tag_INDEXINFO shown = rec;
+  return CheckParams(table, shown, rec, message);
+}
 
 // Removes every blank from the reference-line text, then checks it unless it is empty or "自动";
 // gives the status-line message of its fault, or an empty text.

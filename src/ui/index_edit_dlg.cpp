@@ -331,6 +331,7 @@ void CIndexEditDlg::SetRangeKinds(int row, bool isNumber) {
 void CIndexEditDlg::FillParamTable() {
   ParamTable table = ReadParamTable();
   ui::FillParamTable(m_IndexInfo, table);
+  m_shownParams = m_IndexInfo;
   WriteParamTable(table);
   // The rows close up, so each row's range cells follow the parameter now in it.
   for (int row = 0; row < kParamRows; ++row) {
@@ -578,7 +579,7 @@ CIndexEditDlg::TestResult CIndexEditDlg::RunTest() {
 
 bool CIndexEditDlg::CheckParamTable() {
   std::wstring message;
-  if (!CheckParams(ReadParamTable(), m_IndexInfo, message)) {
+  if (!CheckParams(ReadParamTable(), m_shownParams, m_IndexInfo, message)) {
     SetStatus(message);
     m_nErrorPos = 0;
     return false;

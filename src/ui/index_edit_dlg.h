@@ -117,6 +117,9 @@ class CIndexEditDlg : public Dialog {
   int m_nWarningPos = -1;
 
   tag_INDEXINFO m_IndexInfo = {};
+  // The record copy as the parameter table last showed it: a cell that still shows a value of it
+  // keeps that value exactly.
+  tag_INDEXINFO m_shownParams = {};
   int m_bNewIndex = 1;
   CFormular m_Formular;
 

@@ -192,6 +192,28 @@ TEST_F(EditorRulesTest, CheckParamsStoresTheRowsInOrderAndKeepsWhatTheUserLeft) 
   EXPECT_EQ(+rec.params[1].number.step, 0.00001);
 }
 
+// While the user types, the names are collected into the slots as they close up; the values that a
+// cell still shows belong to the parameter of that name as the table showed it, not to the slot.
+TEST_F(EditorRulesTest, CheckParamsKeepsNoValueOfAParameterThatWasRemoved) {
+  tag_INDEXINFO rec = {};
+  AddNumber(rec, "N", {0.00005, 0, 1, 0});
+  AddNumber(rec, "M", {0, 0, 1, 0});
+  ParamTable table = {};
+  FillParamTable(rec, table);
+  const tag_INDEXINFO shown = rec;
+  ASSERT_EQ(table[0][kColDefault], table[1][kColDefault]);  // both show "0"
+
+  table[0][kColName] = L"";
+  CollectParamNames(table, rec);
+  ASSERT_STREQ(rec.params[0].name, "M");  // in N's slot, with N's values still there
+  std::wstring message;
+  ASSERT_TRUE(CheckParams(table, shown, rec, message)) << message;
+  ASSERT_EQ(+rec.paramCount, 1);
+  EXPECT_STREQ(rec.params[0].name, "M");
+  const double defaultValue = rec.params[0].number.defaultValue;
+  EXPECT_EQ(defaultValue, 0);
+}
+
 TEST(EditorRulesTable, ShowsTheParametersAndEmptiesTheOtherRows) {
   tag_INDEXINFO rec = {};
   AddNumber(rec, "N", {1.5, -1.25, 10, 0.5});

@@ -193,7 +193,35 @@ TEST_F(EditorTest, StoresANewFormulaThatCalculatesUnderItsNameAfterARestart) {
   ASSERT_TRUE(rec.rec);
   EXPECT_EQ(rec.Flags() & (kFlagCompileError | kFlagSystem), 0);
   EXPECT_EQ(GbkToWide(rec.Text(1305)), L"{两倍}\r\n倍数:C*2;");
+  const auto& stored = *reinterpret_cast<const tag_INDEXINFO*>(rec.rec);
+  EXPECT_EQ(stored.periodStates[kPeriodIntraday], kPeriodUnavailable);
   EXPECT_EQ(Calculate(rec.Number(), {1, 3}), 6);
+}
+
+TEST_F(EditorTest, OkRefusesAnEmptyOrTakenNameAndAsksAboutAWarning) {
+  ASSERT_EQ(Init(10), 1);
+  Editor editor([&] { return Call("PopupEditDlg", NumberOf(L"均线")); }, kEditCaption);
+  ASSERT_TRUE(editor.Dialog());
+  DialogThread& thread = editor.Thread();
+  editor.SetText(kName, L"");
+  Click(editor.Dialog(), IDOK);
+  EXPECT_EQ(thread.AnswerBox(IDOK), L"提示: 请输入公式名称！");
+  editor.SetText(kName, L"MA");
+  Click(editor.Dialog(), IDOK);
+  EXPECT_EQ(thread.AnswerBox(IDOK), L"提示: MA指标公式已存在，请重新选择!");
+
+  // Its own name is no other formula's. A line without a name compiles with a warning.
+  editor.SetText(kName, L"均线");
+  editor.SetText(kFormula, L"C*N;");
+  const std::wstring warning = L"警告: 您编辑的公式存在语法警告，\r\n是否忽略警告继续保存？";
+  Click(editor.Dialog(), IDOK);
+  EXPECT_EQ(thread.AnswerBox(IDCANCEL), warning);
+  EXPECT_TRUE(editor.WaitStatus(L"编译通过"));
+  EXPECT_FALSE(thread.Finished());
+  Click(editor.Dialog(), IDOK);
+  EXPECT_EQ(thread.AnswerBox(IDOK), warning);
+  EXPECT_EQ(thread.Join(), 1);
+  EXPECT_EQ(GbkToWide(Record{Find(L"均线")}.Text(1305)), L"C*N;");
 }
 
 TEST_F(EditorTest, SelectsTheWordOfACompileErrorAfterChineseTextAndLineBreaks) {

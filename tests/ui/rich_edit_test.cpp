@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -192,6 +193,35 @@ TEST_F(RichEditTest, EveryChangeIsRecordedAndNewTextEmptiesTheRing) {
   EXPECT_FALSE(CanUndo());
   Undo();
   EXPECT_EQ(Text(), L"new");
+}
+
+// Hands a rich edit the rest of the std::string behind `cookie`.
+DWORD CALLBACK GiveText(DWORD_PTR cookie, LPBYTE buffer, LONG size, LONG* given) {
+  auto& text = *reinterpret_cast<std::string*>(cookie);
+  *given = std::min<LONG>(size, static_cast<LONG>(text.size()));
+  std::memcpy(buffer, text.data(), *given);
+  text.erase(0, *given);
+  return 0;
+}
+
+// Text can also arrive past every input that the control watches, as a drop does; the control
+// records it when it reports the change.
+TEST_F(RichEditTest, RecordsAChangeThatNoWatchedInputMade) {
+  SetText(L"12345", 2);
+  OnDialog([](CQXRichEdit& edit) {
+    std::string dropped = "AB";
+    EDITSTREAM stream = {reinterpret_cast<DWORD_PTR>(&dropped), 0, &GiveText};
+    edit.Send(EM_STREAMIN, SF_TEXT | SFF_SELECTION, reinterpret_cast<LPARAM>(&stream));
+  });
+  EXPECT_EQ(Text(), L"12AB345");
+  Type(m_edit, L"x");
+  m_thread->Flush(m_edit);
+  EXPECT_EQ(Text(), L"12ABx345");
+  Undo();
+  EXPECT_EQ(Text(), L"12AB345");
+  Undo();
+  EXPECT_EQ(Text(), L"12345");
+  EXPECT_FALSE(CanUndo());
 }
 
 TEST_F(RichEditTest, PaintsTheGutterAndTheColours) {

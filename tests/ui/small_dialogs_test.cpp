@@ -11,6 +11,7 @@
 #include "store/cipher.h"
 #include "store/global_manage.h"
 #include "store/owned_record.h"
+#include "support/store_fixture.h"
 #include "ui/dialog_thread.h"
 #include "ui/editor_rules.h"
 #include "ui/index_attr_dlg.h"
@@ -246,7 +247,7 @@ TEST(ScopeDialog, ShowsAndWritesTheFourScopeBits) {
 constexpr int kPeriodChecks[] = {156, 185, 186, 187, 188,  189, 190, 191,
                                  192, 193, 194, 195, 1024, 196, 197, 198};
 
-class PeriodDialog : public testing::Test {
+class PeriodDialog : public StoreTest {
  protected:
   std::vector<std::wstring> ComboItems(HWND window) const {
     HWND combo = GetDlgItem(window, kDefaultCombo);
@@ -280,7 +281,6 @@ class PeriodDialog : public testing::Test {
 
   bool Enabled(HWND window, int id) const { return IsWindowEnabled(GetDlgItem(window, id)); }
 
-  QXGlobalManage store;
   tag_INDEXINFO rec = {};
 };
 
@@ -379,17 +379,10 @@ TEST_F(PeriodDialog, CancelLeavesTheRecord) {
 TEST_F(PeriodDialog, ExtraPeriodsShowWhenTheFeaturesOfferThem) {
   CPeriodEditDlg dialog(store, nullptr);
   dialog.SetIndexInfo(&rec);
-  // The store is loaded from empty folders on the dialog's thread, whose complaints are answered.
-  const std::string folder = PathIn(HostDirectory(), "no such folder");
-  DialogThread thread([&] {
-    store.Init(folder.c_str(), folder.c_str(), false, kFeatureNoLegacyFiles);
-    return static_cast<int>(dialog.DoModal());
-  });
-  HWND window = nullptr;
-  ASSERT_TRUE(WaitUntil([&] {
-    if (thread.HasBox()) thread.AnswerBox(IDOK);
-    return (window = thread.WaitForWindow(L"可用周期", 0)) != nullptr;
-  }));
+  Start(false, kFeatureNoLegacyFiles);
+  DialogThread thread([&] { return static_cast<int>(dialog.DoModal()); });
+  HWND window = thread.WaitForWindow(L"可用周期");
+  ASSERT_TRUE(window);
   EXPECT_EQ(TextOf(GetDlgItem(window, 190)), L"多分钟线");
   EXPECT_EQ(TextOf(GetDlgItem(window, 194)), L"多日线");
   for (int id : {197, 198}) EXPECT_TRUE(IsWindowVisible(GetDlgItem(window, id))) << id;

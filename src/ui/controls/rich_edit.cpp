@@ -124,6 +124,7 @@ void CQXRichEdit::PreSubclassWindow() {
 
   if (m_lineNumbers) ApplyLeftMargin();
   Send(EM_SETEVENTMASK, 0, ENM_CHANGE);
+  Remember();
 }
 
 std::wstring CQXRichEdit::Text() const { return FlattenLineBreaks(WindowText(Handle())); }
@@ -181,6 +182,7 @@ void CQXRichEdit::Undo() {
   SetSelection(record->position, record->position + PositionCount(record->inserted));
   Send(EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(record->removed.c_str()));
   Send(EM_HIDESELECTION, FALSE);
+  Remember();
 }
 
 bool CQXRichEdit::CanUndo() const { return m_undo.CanUndo(); }
@@ -231,6 +233,7 @@ bool CQXRichEdit::PreTranslateMessage(MSG& message) {
 
 bool CQXRichEdit::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
   if (message == WM_COMMAND && HIWORD(wParam) == EN_CHANGE) {
+    RecordUnseenChange();
     CHARFORMATW format = {};
     format.cbSize = sizeof format;
     Send(EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
@@ -258,7 +261,20 @@ LRESULT CQXRichEdit::Recorded(const EditInput& input, Apply apply) {
           RecordFor(input, {before, was.cpMin, was.cpMax}, {after, is.cpMin, is.cpMax})) {
     m_undo.AddUndo(std::move(*record));
   }
+  m_known = after;
   return result;
+}
+
+void CQXRichEdit::RecordUnseenChange() {
+  if (m_recording) return;
+  std::wstring now = Text();
+  if (now == m_known) return;
+  const CHARRANGE is = Selection();
+  if (std::optional<UNDOINFO> record =
+          RecordFor({EditKind::kOther}, {m_known, 0, 0}, {now, is.cpMin, is.cpMax})) {
+    m_undo.AddUndo(std::move(*record));
+  }
+  m_known = std::move(now);
 }
 
 LRESULT CQXRichEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -301,7 +317,12 @@ LRESULT CQXRichEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         // The whole text is new: no record fits it any longer.
         m_undo.Clear();
         m_skipChar = 0;
-        return Default();
+        {
+          const Depth depth(m_recording);
+          const LRESULT result = Default();
+          Remember();
+          return result;
+        }
       case WM_PAINT:
         Paint();
         return 0;

@@ -72,7 +72,13 @@ class CQXRichEdit : public Window {
   POINT CharPoint(int position) const;
   int LineIndex(int line) const;
 
+  // The text as the ring last saw it, so that a change made past every recorded input (dropped
+  // text, say) is recorded when the control reports it.
+  void Remember() { m_known = Text(); }
+  void RecordUnseenChange();
+
   UndoRing m_undo;
+  std::wstring m_known;
   int m_skipChar = 0;   // the WM_CHAR of a Backspace is not recorded
   int m_recording = 0;  // an input or an undo is being applied: what it sends is part of it
   POINT m_mouse = {0, 0};
