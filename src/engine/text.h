@@ -28,6 +28,11 @@ std::string FormatText(std::wstring_view pattern,
 
 inline std::string_view TextOrEmpty(const char* text) { return text ? text : ""; }
 
+// One of a record's three texts, by its pointer and length; empty without a pointer.
+inline std::string_view RecordText(const char* text, size_t length) {
+  return text ? std::string_view(text, length) : std::string_view();
+}
+
 // The text in a record's field, which a file or a host may have left without its NUL.
 template <size_t N>
 std::string_view FieldText(const char (&field)[N]) {

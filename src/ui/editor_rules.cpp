@@ -43,10 +43,6 @@ std::wstring ShownNumber(double value, int decimals = kParamDecimals) {
   return Widen(FormatNumber(value, decimals));
 }
 
-std::string_view TextOf(const char* text, uint16_t length) {
-  return text ? std::string_view(text, length) : std::string_view();
-}
-
 std::wstring RowMessage(int row, std::wstring_view what) {
   return L"参数" + std::to_wstring(row) + L": " + std::wstring(what);
 }
@@ -286,7 +282,7 @@ std::wstring CheckRefLines(std::wstring& text) {
 }
 
 std::wstring RefLinesText(const tag_INDEXINFO& rec) {
-  const std::wstring formula = GbkToWideStd(TextOf(rec.formula, rec.formulaLength));
+  const std::wstring formula = GbkToWideStd(RecordText(rec.formula, rec.formulaLength));
   if (rec.refLineCount == 0 || formula.find(kRefLineWord) != std::wstring::npos) {
     return kAutoRefLines;
   }

@@ -9,10 +9,6 @@
 namespace tovmir::ui {
 namespace {
 
-std::string TextOf(const char* text, uint16_t length) {
-  return text ? std::string(text, length) : std::string();
-}
-
 // A record of the store's own making with everything of `edited`, but no set yet.
 std::unique_ptr<OwnedRecord> CopyOf(const tag_INDEXINFO& edited) {
   auto record = std::make_unique<OwnedRecord>();
@@ -20,9 +16,9 @@ std::unique_ptr<OwnedRecord> CopyOf(const tag_INDEXINFO& edited) {
   rec = edited;
   rec.paraSet = nullptr;
   // SetTexts points the record to its own blocks, the output names included.
-  if (!record->SetTexts(TextOf(edited.formula, edited.formulaLength),
-                        TextOf(edited.wizard, edited.wizardLength),
-                        TextOf(edited.comment, edited.commentLength))) {
+  if (!record->SetTexts(std::string(RecordText(edited.formula, edited.formulaLength)),
+                        std::string(RecordText(edited.wizard, edited.wizardLength)),
+                        std::string(RecordText(edited.comment, edited.commentLength)))) {
     return nullptr;
   }
   if (edited.outputNames) {

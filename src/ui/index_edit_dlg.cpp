@@ -11,6 +11,7 @@
 #include "ui/controls/color_runs.h"
 #include "ui/editor_store.h"
 #include "ui/framework/app.h"
+#include "ui/framework/list_view.h"
 #include "ui/index_attr_dlg.h"
 #include "ui/index_copy_name_dlg.h"
 #include "ui/index_func_dlg.h"
@@ -122,7 +123,6 @@ CIndexEditDlg::~CIndexEditDlg() = default;
 int CIndexEditDlg::SetIndexInfo(unsigned short type, tag_INDEXINFO* record, int encrypt,
                                 const std::string& password) {
   m_outputNames = std::make_unique<OutputName[]>(kMaxOutputs);
-  m_paraSet.reset();
   if (record) {
     m_bNewIndex = 0;
     m_pIndexInfo = record;
@@ -130,8 +130,6 @@ int CIndexEditDlg::SetIndexInfo(unsigned short type, tag_INDEXINFO* record, int 
     if (record->outputNames) {
       std::memcpy(m_outputNames.get(), record->outputNames, sizeof(OutputName) * kMaxOutputs);
     }
-    if (record->paraSet) m_paraSet = std::make_unique<tag_ParaSet>(*record->paraSet);
-    m_IndexInfo.paraSet = m_paraSet.get();
     m_strParamWizard = TextOrEmpty(record->wizard);
     m_strComment = TextOrEmpty(record->comment);
   } else {
@@ -139,11 +137,13 @@ int CIndexEditDlg::SetIndexInfo(unsigned short type, tag_INDEXINFO* record, int 
     m_pIndexInfo = nullptr;
     m_IndexInfo = {};
     m_IndexInfo.type = type;
-    m_IndexInfo.paraSet = nullptr;
     m_IndexInfo.periodStates[kIntradayPeriod] = kPeriodUnavailable;
     m_IndexInfo.drawStyle = kStyleOwnPane;
   }
   m_IndexInfo.outputNames = m_outputNames.get();
+  // The values of the catalogue's set are carried over when the record is stored; until then the
+  // copy reaches no set at all.
+  m_IndexInfo.paraSet = nullptr;
   m_bEncrypt = encrypt;
   m_strPassword = GbkToWide(password);
   return 1;
@@ -193,12 +193,8 @@ void CIndexEditDlg::InitParamTable() {
   const HWND table = m_tableParam.Handle();
   ListView_SetExtendedListViewStyle(table, LVS_EX_GRIDLINES);
   for (int column = 0; column < kColumns; ++column) {
-    LVCOLUMNW info = {};
-    info.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
-    info.fmt = kColumnInfo[column].format;
-    info.cx = kColumnInfo[column].width;
-    info.pszText = const_cast<wchar_t*>(kColumnInfo[column].title);
-    SendMessageW(table, LVM_INSERTCOLUMNW, column, reinterpret_cast<LPARAM>(&info));
+    const ColumnInfo& info = kColumnInfo[column];
+    InsertListColumn(table, column, info.title, info.width, info.format);
   }
   const HWND combo = m_tableParam.ComboBox();
   SendMessageW(combo, CB_RESETCONTENT, 0, 0);
@@ -295,16 +291,9 @@ void CIndexEditDlg::LoadRecord() {
 
 ParamTable CIndexEditDlg::ReadParamTable() const {
   ParamTable table;
-  wchar_t text[256];
   for (int row = 0; row < kParamRows; ++row) {
     for (int column = 0; column < kColumns; ++column) {
-      LVITEMW item = {};
-      item.iSubItem = column;
-      item.pszText = text;
-      item.cchTextMax = static_cast<int>(std::size(text));
-      const LRESULT length = SendMessageW(m_tableParam.Handle(), LVM_GETITEMTEXTW, row,
-                                          reinterpret_cast<LPARAM>(&item));
-      table[row][column].assign(text, static_cast<size_t>(std::max<LRESULT>(length, 0)));
+      table[row][column] = ListCellText(m_tableParam.Handle(), row, column);
     }
   }
   return table;
@@ -313,10 +302,7 @@ ParamTable CIndexEditDlg::ReadParamTable() const {
 void CIndexEditDlg::WriteParamTable(const ParamTable& table) {
   for (int row = 0; row < kParamRows; ++row) {
     for (int column = kColName; column < kColumns; ++column) {
-      LVITEMW item = {};
-      item.iSubItem = column;
-      item.pszText = const_cast<wchar_t*>(table[row][column].c_str());
-      SendMessageW(m_tableParam.Handle(), LVM_SETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
+      SetListCellText(m_tableParam.Handle(), row, column, table[row][column]);
     }
   }
 }
@@ -352,10 +338,7 @@ void CIndexEditDlg::OnParamEdited(WPARAM cell, LPARAM what) {
   }
   if (what != kTableTextStored || column != kColName) return;
   if (!cells[kColName].empty() && cells[kColType].empty()) {
-    LVITEMW item = {};
-    item.iSubItem = kColType;
-    item.pszText = const_cast<wchar_t*>(kNumberTypeText);
-    SendMessageW(m_tableParam.Handle(), LVM_SETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
+    SetListCellText(m_tableParam.Handle(), row, kColType, kNumberTypeText);
     SetRangeKinds(row, true);
   }
   UpdateData(true);

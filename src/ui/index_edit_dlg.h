@@ -1,6 +1,6 @@
 // The formula editor: name, shortcut, description, category, drawing style, parameters, extra
 // Y-axis bounds, reference lines, password, periods and the formula text of one formula. It works
-// on a copy of the record, with its own output names and parameter values, and changes the
+// on a copy of the record, with its own output names and no parameter values, and changes the
 // catalogue only on OK and Save-As.
 #pragma once
 
@@ -123,10 +123,9 @@ class CIndexEditDlg : public Dialog {
   int m_bNewIndex = 1;
   CFormular m_Formular;
 
-  // The record copy's own blocks, so that nothing the editor does before OK or Save-As reaches the
+  // The record copy's own names, so that nothing the editor does before OK or Save-As reaches the
   // catalogue: a test compile writes its output names here.
   std::unique_ptr<OutputName[]> m_outputNames;
-  std::unique_ptr<tag_ParaSet> m_paraSet;
   // The GBK texts that a record filled from the controls points to until it is stored.
   std::string m_formulaText;
   std::string m_wizardText;

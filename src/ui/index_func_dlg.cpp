@@ -9,6 +9,7 @@
 #include "store/func_desc.h"
 #include "ui/formula_tree.h"
 #include "ui/framework/app.h"
+#include "ui/framework/list_view.h"
 #include "ui/index_help_dlg.h"
 #include "ui/index_sel_dlg.h"
 
@@ -31,15 +32,8 @@ constexpr int kFunctionImage = kImageCategory;
 
 int SelectedRow(HWND list) { return ListView_GetNextItem(list, -1, LVNI_SELECTED); }
 
-std::wstring RowText(HWND list, int row) {
-  wchar_t text[256] = {};
-  LVITEMW item = {};
-  item.iSubItem = 0;
-  item.pszText = text;
-  item.cchTextMax = static_cast<int>(std::size(text));
-  SendMessageW(list, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
-  return text;
-}
+// A row's name, in its first column.
+std::wstring RowText(HWND list, int row) { return ListCellText(list, row, 0); }
 
 Id RowId(HWND list, int row) {
   LVITEMW item = {};
@@ -68,14 +62,6 @@ bool ContainsText(std::string_view text, std::string_view needle) {
   return false;
 }
 
-void AddColumn(HWND list, int column, const wchar_t* title, int width) {
-  LVCOLUMNW data = {};
-  data.mask = LVCF_TEXT | LVCF_WIDTH;
-  data.pszText = const_cast<wchar_t*>(title);
-  data.cx = width;
-  SendMessageW(list, LVM_INSERTCOLUMNW, column, reinterpret_cast<LPARAM>(&data));
-}
-
 // Gives the row.
 int AddRow(HWND list, const std::wstring& text, int image, LPARAM value) {
   LVITEMW item = {};
@@ -85,13 +71,6 @@ int AddRow(HWND list, const std::wstring& text, int image, LPARAM value) {
   item.iImage = image;
   item.lParam = value;
   return static_cast<int>(SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
-}
-
-void SetCellText(HWND list, int row, int column, const std::wstring& text) {
-  LVITEMW item = {};
-  item.iSubItem = column;
-  item.pszText = const_cast<wchar_t*>(text.c_str());
-  SendMessageW(list, LVM_SETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
 }
 
 }  // namespace
@@ -116,9 +95,9 @@ bool CIndexFuncDlg::OnInitDialog() {
   ListView_SetImageList(funcs, m_images.get(), LVSIL_SMALL);
   ListView_SetExtendedListViewStyle(funcs, LVS_EX_FULLROWSELECT);
 
-  AddColumn(funcs, 0, L"名称", kNameWidth);
-  AddColumn(funcs, 1, L"说明", kBriefWidth);
-  AddColumn(types, 0, L"", kCategoryWidth);
+  InsertListColumn(funcs, 0, L"名称", kNameWidth);
+  InsertListColumn(funcs, 1, L"说明", kBriefWidth);
+  InsertListColumn(types, 0, L"", kCategoryWidth);
   AddRow(types, L"全部函数", kCategoryImage, 0);
   for (size_t i = 0; i < std::size(kCategoryNames); ++i) {
     AddRow(types, kCategoryNames[i], kCategoryImage, static_cast<LPARAM>(i + 1));
@@ -141,7 +120,7 @@ void CIndexFuncDlg::FillFuncList(int category) {
       continue;
     }
     const int row = AddRow(list, GbkToWideStd(name), kFunctionImage, static_cast<LPARAM>(desc.id));
-    SetCellText(list, row, 1, GbkToWideStd(FieldText(desc.brief)));
+    SetListCellText(list, row, 1, GbkToWideStd(FieldText(desc.brief)));
   }
 }
 

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "dll/dll_fixture.h"
+#include "tovmir/tovmir.h"
 
 namespace tovmir {
 namespace {

@@ -1,4 +1,5 @@
-// The real DLL, loaded by name and called through its decorated exports.
+// The real DLL, loaded by name and called through its decorated exports. It needs none of the
+// headers that hosts compile against, so that a test may write down what a host is promised itself.
 #pragma once
 
 #include <gmock/gmock.h>
@@ -11,7 +12,6 @@
 
 #include "support/stored_bytes.h"
 #include "support/temp_folder.h"
-#include "tovmir/tovmir.h"
 
 namespace tovmir {
 

@@ -1,5 +1,6 @@
 // Calculating through the real DLL.
 #include "dll/dll_fixture.h"
+#include "tovmir/tovmir.h"
 
 namespace tovmir {
 namespace {

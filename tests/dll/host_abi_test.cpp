@@ -22,8 +22,7 @@
 #include <utility>
 #include <vector>
 
-#include "support/stored_bytes.h"
-#include "support/temp_folder.h"
+#include "dll/dll_fixture.h"
 
 namespace tovmir {
 namespace {
@@ -557,33 +556,14 @@ const Case kCases[] = {
     {"ORDERSTATUS(77)", {"GetOrderStatus(77, buf)"}},
 };
 
-class HostAbiTest : public testing::Test {
+class HostAbiTest : public DllTest {
  protected:
   HostAbiTest() {
-    for (const char* name : {"QxJsIndex2.ids", "QxTjIndex2.ids", "QxJyIndex2.ids"}) {
-      m_sys.Write(name, Aes(StoredFile("QXINXSYS02", {})));
-    }
     g_dataHost.table = kDataTable.data();
     g_tradeHost.table = kTradeTable.data();
   }
-  ~HostAbiTest() override {
-    RemoveVectoredExceptionHandler(m_stepHandler);
-    FreeLibrary(m_dll);
-  }
+  ~HostAbiTest() override { RemoveVectoredExceptionHandler(m_stepHandler); }
 
-  // Every argument of an export is one stack word.
-  template <class Result = int, class... Args>
-  Result Call(const char* name, Args... args) {
-    const std::string decorated =
-        "_Tovmir_" + std::string(name) + '@' + std::to_string(4 * sizeof...(args));
-    void* const address = reinterpret_cast<void*>(GetProcAddress(m_dll, decorated.c_str()));
-    if (!address) throw std::runtime_error("not exported: " + decorated);
-    return reinterpret_cast<Result(__stdcall*)(Args...)>(address)(args...);
-  }
-
-  const TempFolder m_sys;
-  const TempFolder m_user;
-  const HMODULE m_dll = LoadLibraryW(L"Tovmir.dll");
   void* const m_stepHandler = AddVectoredExceptionHandler(1, &OnSingleStep);
 };
 

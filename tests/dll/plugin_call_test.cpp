@@ -3,6 +3,7 @@
 
 #include "dll/dll_fixture.h"
 #include "support/chart.h"
+#include "tovmir/tovmir.h"
 
 namespace tovmir {
 namespace {

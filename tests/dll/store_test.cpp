@@ -2,6 +2,7 @@
 #include "dll/dll_fixture.h"
 #include "store/global_manage.h"
 #include "support/chart.h"
+#include "tovmir/tovmir.h"
 
 namespace tovmir {
 namespace {

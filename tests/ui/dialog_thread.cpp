@@ -7,6 +7,8 @@
 #include <mutex>
 #include <vector>
 
+#include "ui/framework/app.h"
+
 namespace tovmir {
 namespace {
 
@@ -43,11 +45,7 @@ bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
   return true;
 }
 
-std::wstring TextOf(HWND window) {
-  std::wstring text(GetWindowTextLengthW(window) + 1, L'\0');
-  text.resize(GetWindowTextW(window, text.data(), static_cast<int>(text.size())));
-  return text;
-}
+std::wstring TextOf(HWND window) { return ui::WindowText(window); }
 
 DialogThread::DialogThread(std::function<int()> run) : m_run(std::move(run)) {
   m_thread = std::thread([this] {

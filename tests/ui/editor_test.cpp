@@ -11,7 +11,9 @@
 #include "store/cipher.h"
 #include "support/chart.h"
 #include "tovmir/index_info.h"
+#include "tovmir/tovmir.h"
 #include "ui/dialog_thread.h"
+#include "ui/framework/list_view.h"
 
 namespace tovmir {
 namespace {
@@ -131,19 +133,10 @@ class Editor {
   }
 
   void SetCell(int row, int column, const std::wstring& text) const {
-    LVITEMW item = {};
-    item.iSubItem = column;
-    item.pszText = const_cast<wchar_t*>(text.c_str());
-    SendMessageW(Item(kTable), LVM_SETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
+    ui::SetListCellText(Item(kTable), row, column, text);
   }
   std::wstring Cell(int row, int column) const {
-    wchar_t text[64] = {};
-    LVITEMW item = {};
-    item.iSubItem = column;
-    item.pszText = text;
-    item.cchTextMax = static_cast<int>(std::size(text));
-    SendMessageW(Item(kTable), LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
-    return text;
+    return ui::ListCellText(Item(kTable), row, column);
   }
   void SetRow(int row, const std::vector<std::wstring>& cells) const {
     for (int column = 1; column <= 6; ++column) {

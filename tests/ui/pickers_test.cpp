@@ -15,6 +15,7 @@
 #include "support/store_fixture.h"
 #include "ui/controls/xp_tree_ctrl.h"
 #include "ui/dialog_thread.h"
+#include "ui/framework/list_view.h"
 #include "ui/index_func_dlg.h"
 #include "ui/index_sel_dlg.h"
 #include "ui/stored_formulas.h"
@@ -63,13 +64,7 @@ const Description kDescriptions[] = {
 std::vector<std::wstring> Column(HWND list, int column) {
   std::vector<std::wstring> texts;
   for (int row = 0; row < ListView_GetItemCount(list); ++row) {
-    wchar_t text[128] = {};
-    LVITEMW item = {};
-    item.iSubItem = column;
-    item.pszText = text;
-    item.cchTextMax = 128;
-    SendMessageW(list, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
-    texts.push_back(text);
+    texts.push_back(ui::ListCellText(list, row, column));
   }
   return texts;
 }

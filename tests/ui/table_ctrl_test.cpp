@@ -12,6 +12,7 @@
 #include "ui/dialog_thread.h"
 #include "ui/framework/app.h"
 #include "ui/framework/dialog.h"
+#include "ui/framework/list_view.h"
 #include "ui/memory_template.h"
 #include "ui/test_dialog.h"
 
@@ -91,12 +92,7 @@ class TableHost : public TestDialog {
                            {L"最小值", LVCFMT_LEFT, 52}, {L"最大值", LVCFMT_LEFT, 52},
                            {L"步长", LVCFMT_LEFT, 39}};
     for (int i = 0; i < kColumns; ++i) {
-      LVCOLUMNW column = {};
-      column.mask = LVCF_TEXT | LVCF_FMT | LVCF_WIDTH;
-      column.fmt = columns[i].format;
-      column.cx = columns[i].width;
-      column.pszText = const_cast<wchar_t*>(columns[i].title);
-      SendMessageW(list, LVM_INSERTCOLUMNW, i, reinterpret_cast<LPARAM>(&column));
+      ui::InsertListColumn(list, i, columns[i].title, columns[i].width, columns[i].format);
     }
     const std::vector<std::vector<std::wstring>> texts = {
         {L"N", kNumber, L"12", L"1", L"100", L"1"}, {L"S", kText, L"abc"}, {L"M", kNumber}};
@@ -110,9 +106,7 @@ class TableHost : public TestDialog {
       for (int column = 1; column < kColumns; ++column) {
         table.SetCellType(row, column, column == 2 ? ui::kCellChoice : ui::kCellEdit);
         if (row < static_cast<int>(texts.size()) && column <= static_cast<int>(texts[row].size())) {
-          item.iSubItem = column;
-          item.pszText = const_cast<wchar_t*>(texts[row][column - 1].c_str());
-          SendMessageW(list, LVM_SETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
+          ui::SetListCellText(list, row, column, texts[row][column - 1]);
         }
       }
     }
@@ -206,15 +200,7 @@ class TableCtrlTest : public ::testing::Test {
   }
 
   std::wstring TextAt(Cell cell) {
-    return OnThread([&] {
-      wchar_t text[256] = {};
-      LVITEMW item = {};
-      item.iSubItem = cell.column;
-      item.pszText = text;
-      item.cchTextMax = 256;
-      SendMessageW(m_table, LVM_GETITEMTEXTW, cell.row, reinterpret_cast<LPARAM>(&item));
-      return std::wstring(text);
-    });
+    return OnThread([&] { return ui::ListCellText(m_table, cell.row, cell.column); });
   }
 
   RECT CellRect(Cell cell) {

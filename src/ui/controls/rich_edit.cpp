@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cwchar>
-#include <new>
 
 #include "tovmir/index_info.h"
 #include "ui/framework/app.h"
@@ -278,69 +277,58 @@ void CQXRichEdit::RecordUnseenChange() {
 }
 
 LRESULT CQXRichEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  try {
-    switch (message) {
-      case WM_KEYDOWN: {
-        EditKind kind = EditKind::kOther;
-        if (wParam == VK_DELETE) kind = EditKind::kDelete;
-        if (wParam == VK_BACK) {
-          kind = EditKind::kBackspace;
-          m_skipChar = 1;
-        }
-        return Recorded({kind}, [this] { return Default(); });
+  switch (message) {
+    case WM_KEYDOWN:
+      // What another key changes (Enter, under some systems) is recorded when the control
+      // reports the change.
+      if (wParam == VK_DELETE) return Recorded({EditKind::kDelete}, [this] { return Default(); });
+      if (wParam != VK_BACK) return Default();
+      m_skipChar = 1;
+      return Recorded({EditKind::kBackspace}, [this] { return Default(); });
+    case WM_CHAR: {
+      const EditKind kind = m_skipChar ? EditKind::kOther : EditKind::kTyped;
+      const LRESULT result = Recorded({kind}, [this] { return Default(); });
+      m_skipChar = 0;
+      return result;
+    }
+    case EM_REPLACESEL: {
+      const auto* text = reinterpret_cast<const wchar_t*>(lParam);
+      return Recorded({EditKind::kReplace, kUndoInsert, text ? text : L""},
+                      [this] { return Default(); });
+    }
+    case WM_CUT:
+      return Recorded({EditKind::kReplace, kUndoCut}, [this] { return Default(); });
+    case EM_SETTEXTEX:
+      // Text for the selection is recorded when the control reports the change.
+      if (wParam && (reinterpret_cast<const SETTEXTEX*>(wParam)->flags & ST_SELECTION)) {
+        return Default();
       }
-      case WM_CHAR: {
-        const EditKind kind = m_skipChar ? EditKind::kOther : EditKind::kTyped;
-        const LRESULT result = Recorded({kind}, [this] { return Default(); });
-        m_skipChar = 0;
+      [[fallthrough]];
+    case WM_SETTEXT:
+      // The whole text is new: no record fits it any longer.
+      m_undo.Clear();
+      m_skipChar = 0;
+      {
+        const Depth depth(m_recording);
+        const LRESULT result = Default();
+        Remember();
         return result;
       }
-      case EM_REPLACESEL: {
-        const auto* text = reinterpret_cast<const wchar_t*>(lParam);
-        return Recorded({EditKind::kReplace, kUndoInsert, text ? text : L""},
-                        [this] { return Default(); });
-      }
-      case WM_CUT:
-        return Recorded({EditKind::kReplace, kUndoCut}, [this] { return Default(); });
-      case WM_PASTE:
-      case WM_CLEAR:
-      case WM_UNDO:
-      case EM_UNDO:
-      case EM_REDO:
-        return Recorded({EditKind::kOther}, [this] { return Default(); });
-      case EM_SETTEXTEX:
-        if (wParam && (reinterpret_cast<const SETTEXTEX*>(wParam)->flags & ST_SELECTION)) {
-          return Recorded({EditKind::kOther}, [this] { return Default(); });
-        }
-        [[fallthrough]];
-      case WM_SETTEXT:
-        // The whole text is new: no record fits it any longer.
-        m_undo.Clear();
-        m_skipChar = 0;
-        {
-          const Depth depth(m_recording);
-          const LRESULT result = Default();
-          Remember();
-          return result;
-        }
-      case WM_PAINT:
-        Paint();
-        return 0;
-      case WM_MOUSEMOVE:
-        OnMouseMove(lParam);
-        return Default();
-      case WM_MOUSELEAVE:
-      case WM_MOUSEHOVER:
-        InvalidateRect(Handle(), nullptr, FALSE);
-        return 0;
-      case WM_DESTROY:
-        if (m_tip.Handle()) DestroyWindow(m_tip.Handle());
-        return Default();
-      default:
-        return Default();
-    }
-  } catch (const std::bad_alloc&) {
-    return 0;
+    case WM_PAINT:
+      Paint();
+      return 0;
+    case WM_MOUSEMOVE:
+      OnMouseMove(lParam);
+      return Default();
+    case WM_MOUSELEAVE:
+    case WM_MOUSEHOVER:
+      InvalidateRect(Handle(), nullptr, FALSE);
+      return 0;
+    case WM_DESTROY:
+      if (m_tip.Handle()) DestroyWindow(m_tip.Handle());
+      return Default();
+    default:
+      return Default();
   }
 }
 

@@ -4,6 +4,7 @@
 #include <windowsx.h>
 
 #include "ui/framework/app.h"
+#include "ui/framework/list_view.h"
 
 namespace tovmir::ui {
 namespace {
@@ -20,8 +21,6 @@ constexpr int kMinColumnWidth = 30;
 constexpr int kFieldLowestTop = 11;
 // Cell texts stand clear of the grid line on their left.
 constexpr int kTextIndent = 1;
-// A cell text this long is read whole; longer ones are cut.
-constexpr int kMaxCellText = 4096;
 
 WPARAM CellWord(int row, int column) {
   return static_cast<WPARAM>(static_cast<uint32_t>(column) << 16 |
@@ -113,13 +112,7 @@ int CTableCtrl::ColumnAlignment(int column) const {
 }
 
 std::wstring CTableCtrl::CellText(int row, int column) const {
-  std::wstring text(kMaxCellText, L'\0');
-  LVITEMW item = {};
-  item.iSubItem = column;
-  item.pszText = text.data();
-  item.cchTextMax = kMaxCellText;
-  text.resize(static_cast<size_t>(Send(LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item))));
-  return text;
+  return ListCellText(Handle(), row, column);
 }
 
 bool CTableCtrl::ListDropped() const { return m_combo.Send(CB_GETDROPPEDSTATE) != FALSE; }
@@ -196,11 +189,7 @@ bool CTableCtrl::StartField(int row, int column) {
 void CTableCtrl::EndEdit(bool commitEdit, bool commitList) {
   if (m_editActive) {
     if (commitEdit) {
-      const std::wstring text = WindowText(m_edit.Handle());
-      LVITEMW item = {};
-      item.iSubItem = m_column;
-      item.pszText = const_cast<wchar_t*>(text.c_str());
-      Send(LVM_SETITEMTEXTW, m_row, reinterpret_cast<LPARAM>(&item));
+      SetListCellText(Handle(), m_row, m_column, WindowText(m_edit.Handle()));
       NotifyParent(kTableTextStored);
     }
     ShowWindow(m_edit.Handle(), SW_HIDE);
@@ -384,10 +373,7 @@ LRESULT CTableCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
           std::wstring text(static_cast<size_t>(m_combo.Send(CB_GETLBTEXTLEN, entry)) + 1, L'\0');
           text.resize(static_cast<size_t>(
               m_combo.Send(CB_GETLBTEXT, entry, reinterpret_cast<LPARAM>(text.data()))));
-          LVITEMW item = {};
-          item.iSubItem = m_column;
-          item.pszText = text.data();
-          Send(LVM_SETITEMTEXTW, m_row, reinterpret_cast<LPARAM>(&item));
+          SetListCellText(Handle(), m_row, m_column, text);
         }
         SendMessageW(GetParent(Handle()), WM_COMMAND, wParam, reinterpret_cast<LPARAM>(Handle()));
       }
