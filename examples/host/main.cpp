@@ -22,7 +22,8 @@ namespace {
 constexpr const wchar_t* kUsage =
     L"usage: tovmir_host [FORMULA | --indicator NAME] [--bars FILE]\n"
     L"       tovmir_host --list\n"
-    L"       tovmir_host --dialog new | --dialog edit NAME";
+    L"       tovmir_host --dialog new | --dialog edit NAME | --dialog manager\n"
+    L"       tovmir_host --dialog parameters NAME";
 constexpr const wchar_t* kMacd =
     L"DIF:EMA(C,12)-EMA(C,26); DEA:EMA(DIF,9); MACD:2*(DIF-DEA),COLORSTICK;";
 
@@ -38,8 +39,8 @@ struct Options {
   const wchar_t* indicator = nullptr;
   const wchar_t* barsFile = nullptr;
   bool list = false;
-  // --dialog: the formula editor on a new indicator, or on the one named `dialogName`.
-  bool dialog = false;
+  // --dialog: one of the library's dialogs, on the indicator named `dialogName` where it needs one.
+  const wchar_t* dialog = nullptr;
   const wchar_t* dialogName = nullptr;
 };
 
@@ -218,17 +219,26 @@ void ListCatalogue() {
   }
 }
 
-// The library's formula editor, as a chart's menu would open it. What the user stores there lands
+// One of the library's dialogs, as a chart's menu would open it. What the user stores there lands
 // in the user directory, and the next run of this program can calculate it by name.
-void OpenEditor(const Options& options) {
+void OpenDialog(const Options& options) {
   const Library library(0);
-  if (!options.dialogName) {
+  const std::wstring_view dialog = options.dialog;
+  if (dialog == L"new") {
     Tovmir_PopupCreateDlg(tovmir::kTypeIndicator, "");
+    return;
+  }
+  if (dialog == L"manager") {
+    Tovmir_PopupManageDlg();
     return;
   }
   const tag_INDEXINFO* rec = Tovmir_GetIndexByName(ToGbk(options.dialogName).data());
   if (!rec) throw UserError{L"no indicator is named " + std::wstring(options.dialogName)};
-  Tovmir_PopupEditDlg(rec->number);
+  if (dialog == L"edit") {
+    Tovmir_PopupEditDlg(rec->number);
+  } else {
+    Tovmir_PopupParamDlg(rec->number, tovmir::kPeriodDay);
+  }
 }
 
 // Gives the number of lines. On a tick, call Tovmir_UpdateCalc1 or Tovmir_UpdateCalc2 instead.
@@ -273,14 +283,13 @@ std::optional<Options> ParseOptions(int argc, wchar_t** argv) {
     if (argument == L"--list" && argc == 2) {
       options.list = true;
     } else if (argument == L"--dialog" && i == 1 && argc == 3 &&
-               std::wstring_view(argv[2]) == L"new") {
-      options.dialog = true;
-      ++i;
+               (std::wstring_view(argv[2]) == L"new" || std::wstring_view(argv[2]) == L"manager")) {
+      options.dialog = argv[++i];
     } else if (argument == L"--dialog" && i == 1 && argc == 4 &&
-               std::wstring_view(argv[2]) == L"edit") {
-      options.dialog = true;
-      options.dialogName = argv[3];
-      i += 2;
+               (std::wstring_view(argv[2]) == L"edit" ||
+                std::wstring_view(argv[2]) == L"parameters")) {
+      options.dialog = argv[++i];
+      options.dialogName = argv[++i];
     } else if (argument == L"--bars" && i + 1 < argc && !options.barsFile) {
       options.barsFile = argv[++i];
     } else if (argument == L"--indicator" && i + 1 < argc && !hasSubject) {
@@ -305,7 +314,7 @@ int wmain(int argc, wchar_t** argv) try {
   if (options->list) {
     ListCatalogue();
   } else if (options->dialog) {
-    OpenEditor(*options);
+    OpenDialog(*options);
   } else {
     Calculate(*options);
   }

@@ -75,6 +75,12 @@ class CalcInterface {
   // The formula's comment; 0 for no record.
   static int PopupHelpDlg(int indexNo);
   static int PopupHelpDlg(tag_INDEXINFO* rec);
+  // The formula manager; 1.
+  static int PopupManageDlg();
+  // The parameter dialog on an indicator's values for one host period code; 0 for no record, a
+  // deleted one, or a period code of 20 or more.
+  static int PopupParamDlg(int indexNo, unsigned short period);
+  static int PopupParamDlg(tag_INDEXINFO* rec, unsigned short period);
 
   // Keeps its arguments for the calculations that follow; only the code is copied. With null bars
   // every calculation asks the data host for them.

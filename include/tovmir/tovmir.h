@@ -54,4 +54,6 @@ int TOVMIR_STDCALL Tovmir_UpdateCalc2(CalcInterface* obj, const char* text, _out
 int TOVMIR_STDCALL Tovmir_PopupCreateDlg(unsigned short type, const char* text);
 int TOVMIR_STDCALL Tovmir_PopupEditDlg(int indexNo);
 int TOVMIR_STDCALL Tovmir_PopupHelpDlg(int indexNo);
+int TOVMIR_STDCALL Tovmir_PopupManageDlg();
+int TOVMIR_STDCALL Tovmir_PopupParamDlg(int indexNo, unsigned short period);
 }

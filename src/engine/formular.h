@@ -114,6 +114,11 @@ class CFormular {
   // The TokenKind, as a number, of the token that starts at `pos`, or else of the name; or -1.
   int GetWordClass(std::string_view name, int pos) const;
 
+  // Reads the text, once lexed, as the header of one user function and nothing more: FUNCTION, the
+  // name, its parameter list, END_FUNCTION. A list that is opened must be closed. The function is
+  // entered into the formula, which should hold none yet; null with the reason in m_error.
+  const qxfunction* ParseFunctionDecl();
+
   // The routines of the operators (operators.cpp) and of the built-ins (builtins/)
 
   void ApplyOperator(_qxresult& result, const FuncArgs& args);

@@ -71,6 +71,46 @@ int CFormular::GetWordClass(std::string_view name, int pos) const {
   return IsVariable(upper) ? number(kVariable) : -1;
 }
 
+const qxfunction* CFormular::ParseFunctionDecl() {
+  constexpr wchar_t kSyntaxError[] = L"函数声明语法错误";
+  const auto fail = [this](int token, const wchar_t* message) -> const qxfunction* {
+    const _worditem& word = m_words[m_tokens[token].word];
+    SetError(word.start + 1, FormatText(message), static_cast<int>(word.text.size()));
+    return nullptr;
+  };
+  const int count = static_cast<int>(m_tokens.size());
+  if (count == 0) {
+    SetError(1, FormatText(kSyntaxError), 0);
+    return nullptr;
+  }
+  if (m_tokens[0].id() != Id::kFunction) return fail(0, kSyntaxError);
+
+  const int end = count - 1;
+  if (end == 0 || m_tokens[end].id() != Id::kEndFunction) {
+    return fail(0, L"FUNCTION 缺少 END_FUNCTION 匹配");
+  }
+
+  int cursor = 0;
+  int last = end;
+  const qxfunction* const function =
+      StatementParser(*this, ParseMode::kChecking).ParseFunctionDecl(cursor, last);
+  if (!function) return nullptr;
+
+  // The statement parser lets a header end where its tokens do, as a body follows it there. Here
+  // the text is the header alone, and one whose list is still open is not finished.
+  const int name = 1;
+  const bool opensList = name + 1 < end && m_tokens[name + 1].id() == Id::kOpenParen;
+  const bool isClosed = m_tokens[cursor - 1].id() == Id::kCloseParen;
+  const int stray = cursor <= last ? cursor : -1;
+  if (stray < 0 && (!opensList || isClosed)) return function;
+
+  m_functions.erase(std::string(function->m_name));
+  if (stray >= 0) return fail(stray, kSyntaxError);
+  const _worditem& lastWord = m_words[m_tokens[cursor - 1].word];
+  SetError(lastWord.end + 2, FormatText(kSyntaxError), 0);
+  return nullptr;
+}
+
 bool CFormular::IsVariable(std::string_view name) const {
   const auto declares = [name](const auto& entry) {
     return entry.second->m_variables.contains(name);

@@ -1,4 +1,5 @@
 // The dialogs that the host opens through CalcInterface. Each runs modally on the calling thread.
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -10,6 +11,8 @@
 #include "ui/framework/app.h"
 #include "ui/index_edit_dlg.h"
 #include "ui/index_help_dlg.h"
+#include "ui/index_manage_dlg.h"
+#include "ui/param_modify_dlg.h"
 #include "ui/password_dlg.h"
 
 using namespace tovmir;
@@ -82,6 +85,36 @@ int CalcInterface::PopupHelpDlg(tag_INDEXINFO* rec) {
     viewer.SetText(GbkToWideStd(TextOrEmpty(rec->comment)));
     viewer.SetTitle(ui::Format(L"%ls 指标注释", NameOf(*rec).c_str()));
     viewer.DoModal();
+    return 1;
+  });
+}
+
+int CalcInterface::PopupManageDlg() {
+  if (IsFormulaBoxOpen()) return 0;
+  return Guarded(1, [] {
+    ui::CIndexManageDlg manager(theApp.store, nullptr);
+    manager.DoModal();
+    return 1;
+  });
+}
+
+int CalcInterface::PopupParamDlg(int indexNo, unsigned short period) {
+  if (IsFormulaBoxOpen()) return 0;
+  return PopupParamDlg(theApp.store.GetIndexInfo(indexNo), period);
+}
+
+int CalcInterface::PopupParamDlg(tag_INDEXINFO* rec, unsigned short period) {
+  if (IsFormulaBoxOpen() || !rec || (rec->flags & kFlagDeleted) || period >= kPeriodSlots) return 0;
+  // A record reads the set of one dialog at a time.
+  static std::atomic<bool> open = false;
+  if (open.exchange(true)) return 0;
+  const struct Closed {
+    ~Closed() { open = false; }
+  } closed;
+  return Guarded(1, [&] {
+    ui::CParamModify dialog(theApp.store, nullptr);
+    dialog.SetIndexInfo(rec, period);
+    dialog.DoModal();
     return 1;
   });
 }

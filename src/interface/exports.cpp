@@ -95,3 +95,9 @@ int TOVMIR_STDCALL Tovmir_PopupCreateDlg(unsigned short type, const char* text) 
 int TOVMIR_STDCALL Tovmir_PopupEditDlg(int indexNo) { return CalcInterface::PopupEditDlg(indexNo); }
 
 int TOVMIR_STDCALL Tovmir_PopupHelpDlg(int indexNo) { return CalcInterface::PopupHelpDlg(indexNo); }
+
+int TOVMIR_STDCALL Tovmir_PopupManageDlg() { return CalcInterface::PopupManageDlg(); }
+
+int TOVMIR_STDCALL Tovmir_PopupParamDlg(int indexNo, unsigned short period) {
+  return CalcInterface::PopupParamDlg(indexNo, period);
+}

@@ -80,6 +80,10 @@ bool QXGlobalManage::AddCustFunction(const qxcustfuncinfo& info, std::string bod
   return entry;
 }
 
+bool QXGlobalManage::IsCustFuncExist(std::string_view name) const {
+  return FindSlot(m_custFunctions, name) < m_custFunctions.size();
+}
+
 bool QXGlobalManage::DeleteCustFunction(std::string_view name) {
   const size_t slot = FindSlot(m_custFunctions, name);
   if (slot == m_custFunctions.size()) return true;

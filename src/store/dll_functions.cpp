@@ -40,6 +40,10 @@ bool QXGlobalManage::AddDllFunction(const tag_DllFuncInfo& info, Module module) 
   return Enter(m_dllFunctions, info, std::move(module));
 }
 
+bool QXGlobalManage::IsDllFuncExist(std::string_view module, std::string_view function) const {
+  return FindSlot(m_dllFunctions, module, function) < m_dllFunctions.size();
+}
+
 bool QXGlobalManage::DeleteDllFunction(std::string_view module, std::string_view function) {
   const size_t slot = FindSlot(m_dllFunctions, module, function);
   if (slot == m_dllFunctions.size()) return true;

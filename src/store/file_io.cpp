@@ -16,6 +16,13 @@ std::string ReadMagic(InputFile& in) {
   return ReadText(in, kMagicLength, magic) ? magic : "";
 }
 
+bool MemoryInputFile::Read(void* buffer, size_t size) {
+  if (size > m_rest.size()) return false;
+  m_rest.copy(static_cast<char*>(buffer), size);
+  m_rest.remove_prefix(size);
+  return true;
+}
+
 bool WriteFileContent(const std::string& path, const ContentWriter& write) {
   const auto out = g_files->Create(path);
   return out && write(*out) && out->Flush();

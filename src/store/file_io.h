@@ -44,6 +44,34 @@ using ContentWriter = std::function<bool(OutputFile&)>;
 // Replaces `path` in one step: after any failure the old content is still there.
 [[nodiscard]] bool ReplaceFileContent(const std::string& path, const ContentWriter& write);
 
+// A file's content in memory, for plain bodies that must never reach the disk. The content belongs
+// to the caller and outlives the file.
+class MemoryInputFile final : public InputFile {
+ public:
+  explicit MemoryInputFile(std::string_view content) : m_rest(content) {}
+
+  [[nodiscard]] bool Read(void* buffer, size_t size) override;
+  uint64_t Remaining() const override { return m_rest.size(); }
+
+ private:
+  std::string_view m_rest;
+};
+
+// Collects what is written. A write fails only for want of memory, and then throws.
+class MemoryOutputFile final : public OutputFile {
+ public:
+  [[nodiscard]] bool Write(std::string_view bytes) override {
+    m_content.append(bytes);
+    return true;
+  }
+  [[nodiscard]] bool Flush() override { return true; }
+
+  const std::string& Content() const { return m_content; }
+
+ private:
+  std::string m_content;
+};
+
 // A path whose file is removed again. Close the file before that.
 class TempFile {
  public:

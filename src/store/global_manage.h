@@ -40,8 +40,8 @@ class QXGlobalManage : public Catalogue, public StoreLink {
   CReadWriteLock& Lock() { return m_lock; }
 
   // In GBK, without a closing backslash.
-  const std::string& SysDir() const { return m_sysDir; }
-  const std::string& UserDir() const { return m_userDir; }
+  const std::string& GetSysDir() const { return m_sysDir; }
+  const std::string& GetUserDir() const { return m_userDir; }
   const std::string& Dir(bool isSystem) const { return isSystem ? m_sysDir : m_userDir; }
   const std::string& HostDir() const override { return m_hostDir; }
 
@@ -67,12 +67,15 @@ class QXGlobalManage : public Catalogue, public StoreLink {
   // are taken. Deleting also saves.
 
   const std::vector<CustFunction>& CustFunctions() const { return m_custFunctions; }
+  // Whether adding would replace a function: the names are matched as adding matches them.
+  bool IsCustFuncExist(std::string_view name) const;
   [[nodiscard]] bool AddCustFunction(const qxcustfuncinfo& info, std::string body);
   [[nodiscard]] bool DeleteCustFunction(std::string_view name);
   [[nodiscard]] bool SaveCustFunctions();
 
   const std::vector<DllFunction>& DllFunctions() const { return m_dllFunctions; }
   std::string DllFolder(bool isSystem) const;
+  bool IsDllFuncExist(std::string_view module, std::string_view function) const;
   // Also refuses a function that the module does not export.
   [[nodiscard]] bool AddDllFunction(const tag_DllFuncInfo& info, Module module);
   [[nodiscard]] bool DeleteDllFunction(std::string_view module, std::string_view function);

@@ -71,7 +71,7 @@ class IndexLoader {
   IndexLoader(QXGlobalManage& store, FileKeeper& keeper) : m_store(store), m_keeper(keeper) {}
 
   void LoadAll() {
-    const std::string paramPath = PathIn(m_store.UserDir(), kParamFileName);
+    const std::string paramPath = PathIn(m_store.GetUserDir(), kParamFileName);
     const bool hasAllSets = LoadUserParams(paramPath);
     for (const IndexFile* file : kIndexFiles) {
       if (!LoadIndexFile2(*file)) LoadIndexFileOld(*file);
@@ -139,7 +139,7 @@ class IndexLoader {
 
   Reading ReadContainer(const FileCipher& cipher, const std::string& path, const IndexFile& file,
                         Records& records) const {
-    const DecipheredFile plain(cipher, path, PathIn(m_store.SysDir(), kTempName));
+    const DecipheredFile plain(cipher, path, PathIn(m_store.GetSysDir(), kTempName));
     if (!plain.Content()) return Reading::kUnreadable;
     return ParseIndexRecords(*plain.Content(), file, records);
   }

@@ -10,6 +10,7 @@
 #include "ui/formula_tree.h"
 #include "ui/framework/app.h"
 #include "ui/framework/list_view.h"
+#include "ui/function_lists.h"
 #include "ui/index_help_dlg.h"
 #include "ui/index_sel_dlg.h"
 
@@ -21,57 +22,6 @@ constexpr int kIdFindNext = 4;
 constexpr int kIdTypeList = 5048;
 constexpr int kIdFuncList = 5049;
 constexpr int kIdDescription = 155;
-
-constexpr int kNameWidth = 120;
-constexpr int kBriefWidth = 160;
-constexpr int kCategoryWidth = 89;
-
-// The picker's images, the first of the formula trees'.
-constexpr int kCategoryImage = kImageType;
-constexpr int kFunctionImage = kImageCategory;
-
-int SelectedRow(HWND list) { return ListView_GetNextItem(list, -1, LVNI_SELECTED); }
-
-// A row's name, in its first column.
-std::wstring RowText(HWND list, int row) { return ListCellText(list, row, 0); }
-
-Id RowId(HWND list, int row) {
-  LVITEMW item = {};
-  item.mask = LVIF_PARAM;
-  item.iItem = row;
-  SendMessageW(list, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
-  return static_cast<Id>(item.lParam);
-}
-
-// The descriptions that a row stands for: those of its name with its id.
-template <class Visit>
-void ForRowDescs(HWND list, int row, Visit visit) {
-  const Id id = RowId(list, row);
-  const auto [first, last] = g_funcDescMap.equal_range(WideToGbk(RowText(list, row)));
-  for (auto desc = first; desc != last; ++desc) {
-    if (desc->second.id == id) visit(desc->second);
-  }
-}
-
-// Whether `needle` occurs in `text` beginning on a whole character: the second byte of a GBK
-// character may be a letter, which must not start a match.
-bool ContainsText(std::string_view text, std::string_view needle) {
-  for (size_t pos = 0; pos + needle.size() <= text.size(); pos += CharLength(text, pos)) {
-    if (text.compare(pos, needle.size(), needle) == 0) return true;
-  }
-  return false;
-}
-
-// Gives the row.
-int AddRow(HWND list, const std::wstring& text, int image, LPARAM value) {
-  LVITEMW item = {};
-  item.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM;
-  item.iItem = ListView_GetItemCount(list);
-  item.pszText = const_cast<wchar_t*>(text.c_str());
-  item.iImage = image;
-  item.lParam = value;
-  return static_cast<int>(SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
-}
 
 }  // namespace
 
@@ -88,22 +38,7 @@ void CIndexFuncDlg::DoDataExchange(DataExchange& exchange) {
 
 bool CIndexFuncDlg::OnInitDialog() {
   Dialog::OnInitDialog();
-  const HWND types = m_typeList.Handle();
-  const HWND funcs = m_funcList.Handle();
-  SetWindowLongW(types, GWL_STYLE, GetWindowLongW(types, GWL_STYLE) | LVS_NOCOLUMNHEADER);
-  ListView_SetImageList(types, m_images.get(), LVSIL_SMALL);
-  ListView_SetImageList(funcs, m_images.get(), LVSIL_SMALL);
-  ListView_SetExtendedListViewStyle(funcs, LVS_EX_FULLROWSELECT);
-
-  InsertListColumn(funcs, 0, L"名称", kNameWidth);
-  InsertListColumn(funcs, 1, L"说明", kBriefWidth);
-  InsertListColumn(types, 0, L"", kCategoryWidth);
-  AddRow(types, L"全部函数", kCategoryImage, 0);
-  for (size_t i = 0; i < std::size(kCategoryNames); ++i) {
-    AddRow(types, kCategoryNames[i], kCategoryImage, static_cast<LPARAM>(i + 1));
-  }
-  ListView_SetSelectionMark(types, 0);
-
+  StartFunctionLists(m_typeList.Handle(), m_funcList.Handle(), m_images.get());
   FillFuncList(0);
   EnableWindow(m_okButton.Handle(), FALSE);
   EnableWindow(m_findNextButton.Handle(), FALSE);
@@ -112,16 +47,7 @@ bool CIndexFuncDlg::OnInitDialog() {
 }
 
 void CIndexFuncDlg::FillFuncList(int category) {
-  const HWND list = m_funcList.Handle();
-  ListView_DeleteAllItems(list);
-  // The map is ordered by the names' unsigned bytes, and keeps equal names in the order of adding.
-  for (const auto& [name, desc] : g_funcDescMap) {
-    if ((category != 0 && desc.category != category) || !(desc.visibility & kVisibleInTable)) {
-      continue;
-    }
-    const int row = AddRow(list, GbkToWideStd(name), kFunctionImage, static_cast<LPARAM>(desc.id));
-    SetListCellText(list, row, 1, GbkToWideStd(FieldText(desc.brief)));
-  }
+  FillFunctionRows(m_funcList.Handle(), category, false);
 }
 
 void CIndexFuncDlg::ShowFuncDesc(int row) {
@@ -140,19 +66,12 @@ int CIndexFuncDlg::FindFunction(const std::wstring& text, bool inclusive) {
 
   const HWND list = m_funcList.Handle();
   const int selected = SelectedRow(list);
-  const int start = (selected < 0 ? 0 : selected) + (inclusive ? 0 : 1);
-  for (int row = start; row < ListView_GetItemCount(list); ++row) {
-    bool found = false;
-    ForRowDescs(list, row, [&](const FuncDesc& desc) {
-      found = found || ContainsText(FieldText(desc.name), needle) ||
-              ContainsText(FieldText(desc.brief), needle) || ContainsText(desc.text, needle);
-    });
-    if (!found) continue;
+  // Without a selection the next match is looked for from row 1.
+  const int row =
+      FindFunctionRow(list, needle, (selected < 0 ? 0 : selected) + (inclusive ? 0 : 1));
+  if (row >= 0) {
     EnableWindow(m_findNextButton.Handle(), TRUE);
-    const UINT state = LVIS_SELECTED | LVIS_FOCUSED;
-    ListView_SetItemState(list, row, state, state);
-    ListView_EnsureVisible(list, row, FALSE);
-    SetFocus(list);
+    ShowFoundRow(list, row);
     ShowFuncDesc(row);
     return row;
   }
@@ -216,7 +135,7 @@ void CIndexFuncDlg::OnOK() {
     AppMessageBox(L"请选择函数！");
     return;
   }
-  m_result = RowText(m_funcList.Handle(), row);
+  m_result = ListCellText(m_funcList.Handle(), row, 0);
   EndDialog(IDOK);
 }
 

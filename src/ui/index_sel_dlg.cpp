@@ -17,14 +17,6 @@ constexpr int kInitialImages = 21;
 constexpr int kImageGrowth = 2;
 constexpr int kIconSize = 16;
 
-uint32_t ItemValue(HWND tree, HTREEITEM item) {
-  TVITEMW data = {};
-  data.mask = TVIF_PARAM;
-  data.hItem = item;
-  SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&data));
-  return static_cast<uint32_t>(data.lParam);
-}
-
 }  // namespace
 
 ImageList LoadTreeImages(int count) {
@@ -38,6 +30,24 @@ ImageList LoadTreeImages(int count) {
     ImageList_AddIcon(images.get(), icon.get());
   }
   return images;
+}
+
+void InsertFormulaTabs(HWND tab) {
+  for (int index = 0; index < kFormulaTabs; ++index) {
+    TCITEMW item = {};
+    item.mask = TCIF_TEXT;
+    item.pszText = const_cast<wchar_t*>(kFormulaTabNames[index]);
+    SendMessageW(tab, TCM_INSERTITEMW, index, reinterpret_cast<LPARAM>(&item));
+  }
+  TabCtrl_SetCurSel(tab, kTabCategories);
+}
+
+uint32_t TreeValueOf(HWND tree, HTREEITEM item) {
+  TVITEMW data = {};
+  data.mask = TVIF_PARAM;
+  data.hItem = item;
+  SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&data));
+  return static_cast<uint32_t>(data.lParam);
 }
 
 void InsertFormulaRows(CXpTreeCtrl& tree, const std::vector<FormulaTreeRow>& rows) {
@@ -70,13 +80,7 @@ void CIndexSelDlg::DoDataExchange(DataExchange& exchange) {
 
 bool CIndexSelDlg::OnInitDialog() {
   Dialog::OnInitDialog();
-  for (int tab = 0; tab < kFormulaTabs; ++tab) {
-    TCITEMW item = {};
-    item.mask = TCIF_TEXT;
-    item.pszText = const_cast<wchar_t*>(kFormulaTabNames[tab]);
-    SendMessageW(m_tab.Handle(), TCM_INSERTITEMW, tab, reinterpret_cast<LPARAM>(&item));
-  }
-  TabCtrl_SetCurSel(m_tab.Handle(), kTabCategories);
+  InsertFormulaTabs(m_tab.Handle());
   TreeView_SetImageList(m_tree.Handle(), m_images.get(), TVSIL_NORMAL);
   FillTree();
   EnableWindow(m_okButton.Handle(), FALSE);
@@ -107,9 +111,9 @@ void CIndexSelDlg::OnSelchangedTree() {
   const HWND tree = m_tree.Handle();
   HTREEITEM item = TreeView_GetSelection(tree);
   if (item) {
-    const uint32_t value = ItemValue(tree, item);
+    const uint32_t value = TreeValueOf(tree, item);
     for (HTREEITEM root = item; root; root = TreeView_GetParent(tree, root)) {
-      m_curType = TreeItemKey(ItemValue(tree, root));
+      m_curType = TreeItemKey(TreeValueOf(tree, root));
     }
     if (TreeItemKindOf(value) == kItemFormula)
       m_selIndex = m_store.GetIndexInfo(TreeItemKey(value));

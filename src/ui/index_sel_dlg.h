@@ -22,6 +22,10 @@ namespace tovmir::ui {
 // the insertion of the rows of FormulaTreeRows into a tree that is emptied first.
 ImageList LoadTreeImages(int count);
 void InsertFormulaRows(CXpTreeCtrl& tree, const std::vector<FormulaTreeRow>& rows);
+// The four tabs of a formula tree, the first selected.
+void InsertFormulaTabs(HWND tab);
+// The value that an item of a formula tree carries; see TreeItemValue.
+uint32_t TreeValueOf(HWND tree, HTREEITEM item);
 
 class CIndexSelDlg : public Dialog {
  public:

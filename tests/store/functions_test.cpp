@@ -77,6 +77,9 @@ TEST_F(CustFunctionsTest, KeepTheirIdsUntilTheNextStart) {
   EXPECT_EQ(g_funcDescMap.size(), 2u);
   ASSERT_TRUE(Add("UNSAVED"));
   EXPECT_EQ(IdOf("CUSTOMED@A"), 9500);
+  // Whether adding would replace one: names match as formulas call them, whatever their case.
+  EXPECT_TRUE(store.IsCustFuncExist("a"));
+  EXPECT_FALSE(store.IsCustFuncExist("B"));
   EXPECT_EQ(IdOf("CUSTOMED@UNSAVED"), 9503);
 
   Start();
@@ -184,6 +187,8 @@ TEST_F(DllFunctionsTest, AReplacedOrRemovedRegistrationLeavesNoFileBehind) {
   disk.files[UserPath("Dll\\Copied.DES")] = Des(StoredDllFunction("MyLib", "Twice", false));
   Start();
   ASSERT_TRUE(Add("mylib", "Half"));
+  EXPECT_TRUE(store.IsDllFuncExist("MyLib", "HALF"));
+  EXPECT_FALSE(store.IsDllFuncExist("MyLib", "Third"));
   ASSERT_TRUE(store.SaveDllFuncDescs());
   ASSERT_TRUE(Add("MyLib", "Half", true));
   EXPECT_EQ(IdOf("MYLIB@HALF"), 9001);

@@ -10,8 +10,8 @@ TEST_F(StoreTest, LoadsOnceUntilReleased) {
   EXPECT_FALSE(store.Init("sys", nullptr, false, 0));
   ASSERT_TRUE(store.Init("C:\\sys\\", "", true, kFeatureTrading));
   EXPECT_FALSE(store.Init("other", "other", false, 0));
-  EXPECT_EQ(store.SysDir(), "C:\\sys");
-  EXPECT_EQ(store.UserDir(), "");
+  EXPECT_EQ(store.GetSysDir(), "C:\\sys");
+  EXPECT_EQ(store.GetUserDir(), "");
   EXPECT_TRUE(store.HostDir().ends_with("bin"));
   EXPECT_TRUE(store.SysEditMode());
   EXPECT_EQ(FindFunction("BUY"), Id::kBuy);
@@ -19,8 +19,8 @@ TEST_F(StoreTest, LoadsOnceUntilReleased) {
   store.Release();
   const std::string endsInABackslashByte = WideToGbk(L"D:\\誠");
   ASSERT_TRUE(store.Init(endsInABackslashByte.c_str(), std::string(300, 'u').c_str(), false, 0));
-  EXPECT_EQ(store.SysDir(), endsInABackslashByte);
-  EXPECT_EQ(store.UserDir().size(), 259u);
+  EXPECT_EQ(store.GetSysDir(), endsInABackslashByte);
+  EXPECT_EQ(store.GetUserDir().size(), 259u);
   EXPECT_EQ(FindFunction("BUY"), Id::kNone);
 }
 

@@ -1,5 +1,7 @@
 #include "ui/dialog_thread.h"
 
+#include <commctrl.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -21,6 +23,11 @@ const UINT kFlushMessage = RegisterWindowMessageW(L"TovmirTestFlush");
 
 bool IsVisibleTopLevel(HWND window) {
   return IsWindowVisible(window) && !(GetWindowLongW(window, GWL_STYLE) & WS_CHILD);
+}
+
+BOOL CALLBACK NoteUnpainted(HWND window, LPARAM unpainted) {
+  if (GetUpdateRect(window, nullptr, FALSE)) *reinterpret_cast<bool*>(unpainted) = true;
+  return TRUE;
 }
 
 BOOL CALLBACK AddWindow(HWND window, LPARAM list) {
@@ -138,6 +145,18 @@ void DialogThread::Flush(HWND window) const {
   });
 }
 
+std::vector<HWND> DialogThread::Windows() const { return WindowsOf(m_threadId); }
+
+OpenedDialog::OpenedDialog(std::function<int()> open, const std::wstring& caption)
+    : m_thread(std::move(open)), m_dialog(m_thread.WaitForWindow(caption)) {}
+
+HWND OpenedDialog::Focus() const { return FocusOf(m_dialog); }
+
+int OpenedDialog::Close(int button) {
+  Click(m_dialog, button);
+  return m_thread.Join();
+}
+
 void Click(HWND dialog, int id) {
   PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
                reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
@@ -151,6 +170,25 @@ void PostKey(HWND window, UINT key) {
 
 void Type(HWND window, const std::wstring& text) {
   for (wchar_t c : text) PostMessageW(window, WM_CHAR, c, 1);
+}
+
+void ClickTab(HWND tabs, int tab) {
+  RECT rect = {};
+  TabCtrl_GetItemRect(tabs, tab, &rect);
+  const LPARAM point = MAKELPARAM((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+  PostMessageW(tabs, WM_LBUTTONDOWN, MK_LBUTTON, point);
+  PostMessageW(tabs, WM_LBUTTONUP, 0, point);
+}
+
+void SetText(HWND window, const std::wstring& text) {
+  SendMessageW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+HWND FocusOf(HWND window) {
+  GUITHREADINFO info = {};
+  info.cbSize = sizeof info;
+  GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info);
+  return info.hwndFocus;
 }
 
 std::vector<DWORD> ScreenPixels(const RECT& box) {
@@ -191,6 +229,21 @@ void SavePicture(const std::string& name) {
     }
     std::fclose(file);
   }
+}
+
+void PaintNow(HWND window) {
+  RedrawWindow(window, nullptr, nullptr,
+               RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  WaitUntil([window] {
+    bool unpainted = GetUpdateRect(window, nullptr, FALSE) != FALSE;
+    EnumChildWindows(window, NoteUnpainted, reinterpret_cast<LPARAM>(&unpainted));
+    return !unpainted;
+  });
+}
+
+void Picture(HWND window, const std::string& name) {
+  PaintNow(window);
+  SavePicture(name);
 }
 
 HeldKey::HeldKey(const DialogThread& thread, UINT key)

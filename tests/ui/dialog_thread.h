@@ -49,6 +49,9 @@ class DialogThread {
   // Returns once the thread has taken every message posted to `window` before.
   void Flush(HWND window) const;
 
+  // Every window of the thread that is not a child, the host's too.
+  std::vector<HWND> Windows() const;
+
  private:
   static LRESULT CALLBACK OnGetMessage(int code, WPARAM wParam, LPARAM lParam);
   HWND FindBox() const;
@@ -61,10 +64,37 @@ class DialogThread {
   std::thread m_thread;
 };
 
+// A dialog that `open`, a host's call, runs on a thread of its own: the window of that caption.
+class OpenedDialog {
+ public:
+  OpenedDialog(std::function<int()> open, const std::wstring& caption);
+
+  DialogThread& Thread() { return m_thread; }
+  // Null when no window of the caption came.
+  HWND Dialog() const { return m_dialog; }
+  HWND Item(int id) const { return GetDlgItem(m_dialog, id); }
+  // The window that has the keyboard focus on the dialog's thread.
+  HWND Focus() const;
+  // Presses the button, which closes the dialog, and gives what the host's call returned.
+  int Close(int button = IDOK);
+
+ protected:
+  DialogThread m_thread;
+  const HWND m_dialog;
+};
+
 // Each returns when the message has been posted.
 void Click(HWND dialog, int id);
 void PostKey(HWND window, UINT key);
 void Type(HWND window, const std::wstring& text);
+// A click on the middle of the tab, which makes it the selection and tells the tab's parent.
+void ClickTab(HWND tabs, int tab);
+
+// Returns when the window has taken the text, as from WM_SETTEXT.
+void SetText(HWND window, const std::wstring& text);
+
+// The window that has the keyboard focus on the thread of `window`.
+HWND FocusOf(HWND window);
 
 // The pixels of that rectangle of the screen, row by row from its top left, each 0x00RRGGBB; none
 // for an empty rectangle.
@@ -72,6 +102,13 @@ std::vector<DWORD> ScreenPixels(const RECT& box);
 
 // When TOVMIR_PICTURES names a folder, writes what the screen shows there as NAME.ppm.
 void SavePicture(const std::string& name);
+
+// Repaints the window and all inside it, and returns once they have painted themselves on their
+// thread.
+void PaintNow(HWND window);
+
+// PaintNow, then SavePicture.
+void Picture(HWND window, const std::string& name);
 
 // Holds a key down for the dialog thread's view of the keyboard (GetKeyState), as long as it lives.
 class HeldKey {

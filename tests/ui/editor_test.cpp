@@ -1,6 +1,6 @@
 // The formula editor as a host opens it: through Tovmir.dll's exports, on a thread of its own,
 // worked with window messages; what it stores is read back through the exports after a restart.
-#include "dll/dll_fixture.h"
+#include "dll/dll_calc.h"
 // After windows.h, which the fixture brings.
 #include <commctrl.h>
 #include <richedit.h>
@@ -14,6 +14,8 @@
 #include "tovmir/tovmir.h"
 #include "ui/dialog_thread.h"
 #include "ui/framework/list_view.h"
+#include "ui/list_items.h"
+#include "ui/tree_items.h"
 
 namespace tovmir {
 namespace {
@@ -66,7 +68,7 @@ std::string WithRange(const StoredIndex& index, int version) {
 
 // The system file holds "MA", a system formula; the user's holds "均线" (number 2), whose N is 5
 // for daily bars.
-class EditorTest : public DllTest {
+class EditorTest : public DllCalcTest {
  protected:
   EditorTest() {
     m_sys.Write("QxJsIndex2.ids",
@@ -84,35 +86,14 @@ class EditorTest : public DllTest {
     Call<void>("UnInit");
     ASSERT_EQ(Init(10), 1);
   }
-
-  // The last value of the formula's first line on daily bars of these closes.
-  double Calculate(int number, const Values& closes) {
-    void* calc = Call<void*>("NewCalcObject");
-    auto* out = Call<_outputdata*>("CreateOutObject");
-    std::vector<tag_HISDAT> bars = MakeBars(closes);
-    Call("InputData", calc, 1, "600000", 0, kPeriodDay, nullptr, nullptr, nullptr, bars.data(),
-         static_cast<int>(bars.size()), nullptr);
-    const int done = Call("Calc1", calc, number, out);
-    const double value = done ? out[0].values[bars.size() - 1].ToDouble() : -1;
-    Call("DestroyOutObject", &out);
-    Call<void>("DeleteCalcObject", calc);
-    return value;
-  }
 };
 
 // One editor on its own thread; the host's call returns what the export gave.
-class Editor {
+class Editor : public OpenedDialog {
  public:
-  Editor(std::function<int()> open, const std::wstring& caption)
-      : m_thread(std::move(open)), m_dialog(m_thread.WaitForWindow(caption)) {}
+  using OpenedDialog::OpenedDialog;
 
-  DialogThread& Thread() { return m_thread; }
-  HWND Dialog() const { return m_dialog; }
-  HWND Item(int id) const { return GetDlgItem(m_dialog, id); }
-
-  void SetText(int id, const std::wstring& text) const {
-    SendMessageW(Item(id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
-  }
+  void SetText(int id, const std::wstring& text) const { tovmir::SetText(Item(id), text); }
   std::wstring Text(int id) const { return TextOf(Item(id)); }
   // The formula text as the control counts it, a line break as one character.
   std::wstring Formula() const {
@@ -126,10 +107,7 @@ class Editor {
            << "the status line shows " << testing::PrintToString(Text(kStatus));
   }
   std::wstring Selected(int combo) const {
-    wchar_t text[64] = {};
-    const LRESULT index = SendMessageW(Item(combo), CB_GETCURSEL, 0, 0);
-    SendMessageW(Item(combo), CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text));
-    return text;
+    return ComboText(Item(combo), ComboSelection(Item(combo)));
   }
 
   void SetCell(int row, int column, const std::wstring& text) const {
@@ -143,24 +121,6 @@ class Editor {
       SetCell(row, column, column <= std::ssize(cells) ? cells[column - 1] : L"");
     }
   }
-
-  // The window that has the keyboard focus on the editor's thread.
-  HWND Focus() const {
-    GUITHREADINFO info = {};
-    info.cbSize = sizeof info;
-    GetGUIThreadInfo(GetWindowThreadProcessId(m_dialog, nullptr), &info);
-    return info.hwndFocus;
-  }
-
-  // Closes the editor with OK, and gives what the host's call returned.
-  int Ok() {
-    Click(m_dialog, IDOK);
-    return m_thread.Join();
-  }
-
- private:
-  DialogThread m_thread;
-  HWND m_dialog;
 };
 
 TEST_F(EditorTest, StoresANewFormulaThatCalculatesUnderItsNameAfterARestart) {
@@ -178,7 +138,7 @@ TEST_F(EditorTest, StoresANewFormulaThatCalculatesUnderItsNameAfterARestart) {
   editor.SetText(kFormula, L"{两倍}\r\n倍数:c*2;");
   Click(editor.Dialog(), kTest);
   EXPECT_TRUE(editor.WaitStatus(L"编译通过"));
-  EXPECT_EQ(editor.Ok(), 1);
+  EXPECT_EQ(editor.Close(), 1);
   EXPECT_FALSE(editor.Thread().HasBox());
 
   Restart();
@@ -253,7 +213,7 @@ TEST_F(EditorTest, KeepsTheDigestOfAPasswordAndAsksForItOnReopening) {
     Click(editor.Dialog(), kEncrypt);
     ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(editor.Item(kPassword)) != FALSE; }));
     editor.SetText(kPassword, L"天机1");
-    EXPECT_EQ(editor.Ok(), 1);
+    EXPECT_EQ(editor.Close(), 1);
   }
   const Record rec{Find(L"秘方")};
   ASSERT_TRUE(rec.rec);
@@ -274,8 +234,7 @@ TEST_F(EditorTest, KeepsTheDigestOfAPasswordAndAsksForItOnReopening) {
   DialogThread thread([&] { return Call("PopupEditDlg", number); });
   const HWND prompt = thread.WaitForWindow(L"密码保护--请输入密码!");
   ASSERT_TRUE(prompt);
-  SendMessageW(GetDlgItem(prompt, kPasswordPrompt), WM_SETTEXT, 0,
-               reinterpret_cast<LPARAM>(L"天机1"));
+  SetText(GetDlgItem(prompt, kPasswordPrompt), L"天机1");
   Click(prompt, IDOK);
   const HWND editor = thread.WaitForWindow(kEditCaption);
   ASSERT_TRUE(editor);
@@ -308,7 +267,7 @@ TEST_F(EditorTest, OffersToSaveASystemFormulaAsACopyAndStaysOpenWhenThatIsCancel
 
   names = offerCopy();
   ASSERT_TRUE(names);
-  SendMessageW(GetDlgItem(names, kCopyName), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"MYMA"));
+  SetText(GetDlgItem(names, kCopyName), L"MYMA");
   Click(names, IDOK);
   EXPECT_EQ(editor.Thread().AnswerBox(IDOK), L"提示: 指标公式另存成功!");
   EXPECT_EQ(editor.Thread().Join(), 1);
@@ -334,7 +293,7 @@ TEST_F(EditorTest, ARenamedFormulaKeepsItsValuesForEachPeriod) {
   EXPECT_EQ(editor.Cell(0, 1), L"N");
   EXPECT_EQ(editor.Cell(0, 2), L"数值型");
   editor.SetText(kName, L"均线二");
-  EXPECT_EQ(editor.Ok(), 1);
+  EXPECT_EQ(editor.Close(), 1);
 
   Restart();
   EXPECT_EQ(Find(L"均线"), nullptr);
@@ -395,7 +354,7 @@ TEST_F(EditorTest, RefusesAFieldThatTheRecordCannotHoldBeforeAnythingChanges) {
   }
   EXPECT_EQ(Find(L"八个汉字八个汉字"), nullptr);
   editor.SetText(kDescription, std::wstring(25, L'长'));
-  EXPECT_EQ(editor.Ok(), 1);
+  EXPECT_EQ(editor.Close(), 1);
   const Record rec{Find(L"八个汉字八个汉字")};
   ASSERT_TRUE(rec.rec);
   EXPECT_EQ(GbkToWide(rec.Description()), std::wstring(25, L'长'));
@@ -435,7 +394,7 @@ TEST_F(EditorTest, FillsTheParameterTableByKeyboard) {
   Click(editor.Dialog(), kTest);
   EXPECT_TRUE(editor.WaitStatus(L"编译通过"));
   EXPECT_EQ(editor.Cell(0, 1), L"N");
-  EXPECT_EQ(editor.Ok(), 1);
+  EXPECT_EQ(editor.Close(), 1);
   const Record rec{Find(L"带参数")};
   ASSERT_TRUE(rec.rec);
   EXPECT_STREQ(rec.Param(0).name, "N");
@@ -500,28 +459,7 @@ TEST_F(EditorTest, RefersToAFormulaWithAParameterOfTheSameName) {
     ASSERT_TRUE(picker);
     // The tree: types, categories, formulas; the user's formula is picked by its name.
     const HWND tree = GetDlgItem(picker, kPickerTree);
-    HTREEITEM found = nullptr;
-    std::vector<HTREEITEM> pending = {
-        reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0))};
-    while (!pending.empty() && !found) {
-      HTREEITEM item = pending.back();
-      pending.pop_back();
-      for (; item; item = reinterpret_cast<HTREEITEM>(SendMessageW(
-                       tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)))) {
-        wchar_t text[64] = {};
-        TVITEMW info = {};
-        info.mask = TVIF_TEXT;
-        info.hItem = item;
-        info.pszText = text;
-        info.cchTextMax = static_cast<int>(std::size(text));
-        SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&info));
-        if (std::wstring(text).starts_with(L"均线 ")) found = item;
-        if (auto child = reinterpret_cast<HTREEITEM>(
-                SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item)))) {
-          pending.push_back(child);
-        }
-      }
-    }
+    HTREEITEM found = FindFormula(tree, L"均线");
     ASSERT_TRUE(found);
     SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(found));
     Click(picker, IDOK);
@@ -545,8 +483,7 @@ TEST_F(EditorTest, CancelLeavesTheCatalogueAsItWasAfterATest) {
   Click(editor.Dialog(), kTest);
   EXPECT_TRUE(editor.WaitStatus(L"编译通过"));
   EXPECT_EQ(firstName(), "R");
-  Click(editor.Dialog(), IDCANCEL);
-  EXPECT_EQ(editor.Thread().Join(), 1);
+  EXPECT_EQ(editor.Close(IDCANCEL), 1);
   EXPECT_EQ(GbkToWide(At<const char*>(rec, 1305)), L"R:C*N;");
   EXPECT_EQ(Calculate(number, {3}), 15);
 }
@@ -623,7 +560,8 @@ TEST_F(EditorTest, Picture) {
     return false;
   };
   ASSERT_TRUE(WaitUntil(tipShown));
-  // What is still to be painted is painted before the picture is taken.
+  // What is still to be painted is painted before the picture is taken; not all of it, as
+  // PaintNow would, which closes the tip.
   editor.Thread().Flush(editor.Dialog());
   RedrawWindow(editor.Dialog(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
   RedrawWindow(tip, nullptr, nullptr, RDW_UPDATENOW);

@@ -80,7 +80,7 @@ TEST(DialogFramework, LoadsMembersDisablesTheHostAndSavesOnOk) {
   EXPECT_EQ(SendMessageW(GetDlgItem(window, kCheck), BM_GETCHECK, 0, 0), BST_CHECKED);
   EXPECT_TRUE(dialog.hostWasDisabled);
 
-  SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"均线"));
+  SetText(edit, L"均线");
   SendMessageW(GetDlgItem(window, kCheck), BM_SETCHECK, BST_UNCHECKED, 0);
   Click(window, IDOK);
   EXPECT_EQ(thread.Join(), IDOK);
@@ -96,7 +96,7 @@ TEST(DialogFramework, RefusesATextLongerThanItsLimitAndStaysOpen) {
   HWND window = thread.WaitForWindow(L"名称");
   ASSERT_TRUE(window);
   // The edit's own limit keeps typing short; a text set by a program is not.
-  SendMessageW(GetDlgItem(window, kEdit), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"ABCDE"));
+  SetText(GetDlgItem(window, kEdit), L"ABCDE");
   Click(window, IDOK);
   EXPECT_EQ(thread.AnswerBox(IDOK), L"提示: 请输入不超过4个字符。");
   EXPECT_FALSE(thread.Finished());

@@ -15,10 +15,12 @@
 #include "support/store_fixture.h"
 #include "ui/controls/xp_tree_ctrl.h"
 #include "ui/dialog_thread.h"
-#include "ui/framework/list_view.h"
+#include "ui/func_descs.h"
 #include "ui/index_func_dlg.h"
 #include "ui/index_sel_dlg.h"
+#include "ui/list_items.h"
 #include "ui/stored_formulas.h"
+#include "ui/tree_items.h"
 
 namespace tovmir {
 namespace {
@@ -30,75 +32,32 @@ using ui::CXpTreeCtrl;
 
 // ----- Function picker -----
 
-constexpr int kFind = 3;
 constexpr int kFindNext = 4;
 constexpr int kTypeList = 5048;
 constexpr int kFuncList = 5049;
 constexpr int kDescription = 155;
-constexpr int kPromptEdit = 155;
-
-struct Description {
-  int id;
-  uint8_t category;
-  uint8_t visibility;
-  const wchar_t* name;
-  const wchar_t* brief;
-  const wchar_t* text;
-};
 
 // Added in this order. The brief of ZIG holds a character whose second byte is "M", before an
 // "A": no search for "MA" may find it.
 const Description kDescriptions[] = {
-    {5401, 15, kVisibleInBoth, L"MA", L"简单移动平均", L"MA(X,N)\r\nX的N日简单移动平均"},
-    {5402, 15, kVisibleInTable, L"EMA", L"指数移动平均", L"EMA(X,N)"},
-    {5501, 12, kVisibleInBoth, L"ABS", L"绝对值", L"ABS(X)"},
-    {5502, 12, kVisibleInTips, L"TIPONLY", L"只在提示中", L"MA"},
-    {5810, 9, kVisibleInBoth, L"DATE", L"日期", L"取得该周期从1900以来的年月日"},
-    {5811, 9, kVisibleInTable, L"TIME", L"时间", L"取得该周期的时分秒"},
-    {5601, 13, kVisibleInBoth, L"CROSS", L"交叉", L"例：CROSS(MA(C,5),MA(C,10))"},
-    {5602, 13, kVisibleInBoth, L"BARSLAST", L"上一次条件成立到当前的周期数", L"BARSLAST(X)"},
-    {5701, 14, kVisibleInBoth, L"ZIG", L"丮A转向", L"ZIG(K,N)"},
-    {6001, 23, kVisibleInBoth, L"买入", L"买入信号", L"买入"},
+    {Id{5401}, 15, kVisibleInBoth, L"MA", L"简单移动平均", L"MA(X,N)\r\nX的N日简单移动平均"},
+    {Id{5402}, 15, kVisibleInTable, L"EMA", L"指数移动平均", L"EMA(X,N)"},
+    {Id{5501}, 12, kVisibleInBoth, L"ABS", L"绝对值", L"ABS(X)"},
+    {Id{5502}, 12, kVisibleInTips, L"TIPONLY", L"只在提示中", L"MA"},
+    {Id{5810}, 9, kVisibleInBoth, L"DATE", L"日期", L"取得该周期从1900以来的年月日"},
+    {Id{5811}, 9, kVisibleInTable, L"TIME", L"时间", L"取得该周期的时分秒"},
+    {Id{5601}, 13, kVisibleInBoth, L"CROSS", L"交叉", L"例：CROSS(MA(C,5),MA(C,10))"},
+    {Id{5602}, 13, kVisibleInBoth, L"BARSLAST", L"上一次条件成立到当前的周期数", L"BARSLAST(X)"},
+    {Id{5701}, 14, kVisibleInBoth, L"ZIG", L"丮A转向", L"ZIG(K,N)"},
+    {Id{6001}, 23, kVisibleInBoth, L"买入", L"买入信号", L"买入"},
 };
-
-std::vector<std::wstring> Column(HWND list, int column) {
-  std::vector<std::wstring> texts;
-  for (int row = 0; row < ListView_GetItemCount(list); ++row) {
-    texts.push_back(ui::ListCellText(list, row, column));
-  }
-  return texts;
-}
-
-int Selected(HWND list) { return ListView_GetNextItem(list, -1, LVNI_SELECTED); }
-
-// As a click on the row: it becomes the selection, and the list tells the dialog.
-void SelectRow(HWND list, int row) {
-  const UINT state = LVIS_SELECTED | LVIS_FOCUSED;
-  ListView_SetItemState(list, row, state, state);
-}
 
 class FunctionPicker : public testing::Test {
  protected:
-  FunctionPicker() : m_saved(std::exchange(g_funcDescMap, {})) {
-    for (const Description& d : kDescriptions) {
-      AddFuncDesc(static_cast<Id>(d.id), d.category, d.visibility, WideToGbk(d.name),
-                  WideToGbk(d.brief), WideToGbk(d.text));
-    }
-  }
-  ~FunctionPicker() override { g_funcDescMap = std::move(m_saved); }
-
-  // Runs the search prompt with this text.
-  void Search(const DialogThread& thread, HWND window, const std::wstring& text) {
-    Click(window, kFind);
-    HWND prompt = thread.WaitForWindow(L"关键字查找");
-    ASSERT_TRUE(prompt);
-    Type(GetDlgItem(prompt, kPromptEdit), text);
-    Click(prompt, IDOK);
-    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(prompt); }));
-  }
+  FunctionPicker() { Describe(kDescriptions); }
 
  private:
-  decltype(g_funcDescMap) m_saved;
+  const EmptyFuncDescs m_descs;
 };
 
 TEST_F(FunctionPicker, ListsTheTableFunctionsByNameAndByCategory) {
@@ -155,22 +114,22 @@ TEST_F(FunctionPicker, SearchFindsNameBriefOrUsageFromTheSelectionOn) {
 
   // From the first row: CROSS has "MA" in its usage, EMA and MA in their names.
   Search(thread, window, L"ma");
-  EXPECT_TRUE(WaitUntil([&] { return Selected(funcs) == 2; }));
+  EXPECT_TRUE(WaitUntil([&] { return SelectedRow(funcs) == 2; }));
   EXPECT_TRUE(IsWindowEnabled(findNext));
   EXPECT_EQ(TextOf(GetDlgItem(window, kDescription)), L"例：CROSS(MA(C,5),MA(C,10))");
   for (const int row : {4, 5}) {
     Click(window, kFindNext);
-    EXPECT_TRUE(WaitUntil([&] { return Selected(funcs) == row; })) << row;
+    EXPECT_TRUE(WaitUntil([&] { return SelectedRow(funcs) == row; })) << row;
   }
   Click(window, kFindNext);
   EXPECT_EQ(thread.AnswerBox(IDOK), L"提示: 查找完毕，没有找到与“MA”可匹配的函数");
   EXPECT_TRUE(WaitUntil([&] { return !IsWindowEnabled(findNext); }));
-  EXPECT_EQ(Selected(funcs), 5);
+  EXPECT_EQ(SelectedRow(funcs), 5);
 
   // A new search includes the selected row.
   Search(thread, window, L"移动");
   thread.Flush(window);
-  EXPECT_EQ(Selected(funcs), 5);
+  EXPECT_EQ(SelectedRow(funcs), 5);
   EXPECT_TRUE(IsWindowEnabled(findNext));
   Search(thread, window, L"nothing");
   EXPECT_EQ(thread.AnswerBox(IDOK), L"提示: 查找完毕，没有找到与“NOTHING”可匹配的函数");
@@ -194,62 +153,6 @@ constexpr Formula kFormulas[] = {
     {"T4", kTypeTradingSystem, 3, 0},
     {"K8", kTypeColorKLine, 0, kFlagSystem},
 };
-
-std::wstring ItemText(HWND tree, HTREEITEM item) {
-  wchar_t text[128] = {};
-  TVITEMW data = {};
-  data.mask = TVIF_TEXT;
-  data.hItem = item;
-  data.pszText = text;
-  data.cchTextMax = 128;
-  SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&data));
-  return text;
-}
-
-// Each item below `parent` as its path, depth first.
-void AddPaths(HWND tree, HTREEITEM parent, const std::wstring& prefix,
-              std::vector<std::wstring>& paths) {
-  for (HTREEITEM item = TreeView_GetChild(tree, parent); item;
-       item = TreeView_GetNextSibling(tree, item)) {
-    const std::wstring path = prefix + ItemText(tree, item);
-    paths.push_back(path);
-    AddPaths(tree, item, path + L"/", paths);
-  }
-}
-
-// The formulas' paths: those with a blank.
-std::vector<std::wstring> FormulaPaths(HWND tree) {
-  std::vector<std::wstring> paths;
-  AddPaths(tree, TVI_ROOT, L"", paths);
-  std::erase_if(paths, [](const std::wstring& path) { return path.find(L' ') == path.npos; });
-  return paths;
-}
-
-HTREEITEM FindItem(HWND tree, const std::wstring& path) {
-  HTREEITEM found = TVI_ROOT;
-  size_t from = 0;
-  while (found && from <= path.size()) {
-    const size_t end = std::min(path.find(L'/', from), path.size());
-    HTREEITEM item = TreeView_GetChild(tree, found);
-    const std::wstring_view name = std::wstring_view(path).substr(from, end - from);
-    for (; item; item = TreeView_GetNextSibling(tree, item)) {
-      if (const std::wstring text = ItemText(tree, item); text == name) break;
-    }
-    found = item;
-    from = end + 1;
-  }
-  return found;
-}
-
-// As a click on the tab: it becomes the selection, and the dialog hears of it.
-void ClickTab(HWND window, int tab) {
-  HWND tabs = GetDlgItem(window, kTab);
-  RECT rect = {};
-  TabCtrl_GetItemRect(tabs, tab, &rect);
-  const LPARAM point = MAKELPARAM((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
-  PostMessageW(tabs, WM_LBUTTONDOWN, MK_LBUTTON, point);
-  PostMessageW(tabs, WM_LBUTTONUP, 0, point);
-}
 
 class FormulaPicker : public StoreTest {
  protected:
@@ -291,7 +194,7 @@ TEST_F(FormulaPicker, EachTabListsItsFormulasHiddenOnesToo) {
         L"交易策略公式/其他类型/T4 说明", L"五彩K线公式/其他类型/K8 说明"}},
   };
   for (const auto& [tab, formulas] : kTabs) {
-    ClickTab(window, tab);
+    ClickTab(tabs, tab);
     ASSERT_TRUE(WaitUntil([&] { return TabCtrl_GetCurSel(tabs) == tab; })) << tab;
     thread.Flush(window);
     EXPECT_EQ(FormulaPaths(tree), formulas) << tab;
@@ -331,7 +234,7 @@ TEST_F(FormulaPicker, OkTakesOnlyAFormula) {
   SavePicture("formula_picker");
 
   // A new tab forgets the choice.
-  ClickTab(window, 1);
+  ClickTab(GetDlgItem(window, kTab), 1);
   EXPECT_TRUE(WaitUntil([&] { return !IsWindowEnabled(ok); }));
   TreeView_SelectItem(tree, FindItem(tree, L"技术指标公式/OBV 说明"));
   Click(window, IDOK);

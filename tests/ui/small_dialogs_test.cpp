@@ -18,8 +18,10 @@
 #include "ui/index_copy_name_dlg.h"
 #include "ui/index_help_dlg.h"
 #include "ui/index_scope_dlg.h"
+#include "ui/list_items.h"
 #include "ui/password_dlg.h"
 #include "ui/period_edit_dlg.h"
+#include "ui/stored_formulas.h"
 
 namespace tovmir {
 namespace {
@@ -45,31 +47,11 @@ void Toggle(HWND dialog, int id) {
   Click(dialog, id);
 }
 
-HWND FocusOf(HWND window) {
-  GUITHREADINFO info = {};
-  info.cbSize = sizeof info;
-  GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info);
-  return info.hwndFocus;
-}
-
 std::pair<DWORD, DWORD> SelectionOf(HWND edit) {
   DWORD from = 0;
   DWORD to = 0;
   SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
   return {from, to};
-}
-
-// Paints the dialog before the picture is taken.
-void Picture(HWND window, const std::string& name) {
-  RedrawWindow(window, nullptr, nullptr,
-               RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-  SavePicture(name);
-}
-
-std::string Digest(const std::wstring& password) {
-  char digest[32];
-  GetMD5String(WideToGbk(password), digest);
-  return std::string(digest, sizeof digest);
 }
 
 // The password dialog ends with IDOK only for the text whose digest is stored; a wrong text stays
@@ -84,8 +66,8 @@ TEST(PasswordDialog, AcceptsOnlyTheStoredPassword) {
   const Case cases[] = {
       {empty, L"", true},
       {empty, L"a", false},
-      {Digest(L"密码1"), L"密码1", true},
-      {Digest(L"密码1"), L"密码", false},
+      {PasswordDigest(L"密码1"), L"密码1", true},
+      {PasswordDigest(L"密码1"), L"密码", false},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(WideToGbk(test.typed));
@@ -253,18 +235,13 @@ class PeriodDialog : public StoreTest {
     HWND combo = GetDlgItem(window, kDefaultCombo);
     std::vector<std::wstring> items;
     const auto count = static_cast<int>(SendMessageW(combo, CB_GETCOUNT, 0, 0));
-    for (int i = 0; i < count; ++i) {
-      std::wstring text(SendMessageW(combo, CB_GETLBTEXTLEN, i, 0) + 1, L'\0');
-      text.resize(SendMessageW(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text.data())));
-      items.push_back(text);
-    }
+    for (int i = 0; i < count; ++i) items.push_back(ComboText(combo, i));
     return items;
   }
 
   std::wstring Selected(HWND window) const {
-    const LRESULT item = SendMessageW(GetDlgItem(window, kDefaultCombo), CB_GETCURSEL, 0, 0);
-    const std::vector<std::wstring> items = ComboItems(window);
-    return item >= 0 && item < static_cast<LRESULT>(items.size()) ? items[item] : L"";
+    HWND combo = GetDlgItem(window, kDefaultCombo);
+    return ComboText(combo, ComboSelection(combo));
   }
 
   // As the user picks an item of the combo.

@@ -1,4 +1,5 @@
-// Formulas put into a store for the tests of the trees that list them, with and without windows.
+// Formulas put into a store for the tests of the trees that list them, with and without windows,
+// and what their records keep.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 
 #include "engine/text.h"
 #include "platform/platform.h"
+#include "store/cipher.h"
 #include "store/global_manage.h"
 #include "store/owned_record.h"
 #include "support/chart.h"
@@ -22,6 +24,13 @@ struct Formula {
   uint16_t groupId;
   uint16_t flags;  // kFlagDeleted: deleted through the catalogue
 };
+
+// What a record keeps of its password: the 32 characters of its digest, without an end.
+inline std::string PasswordDigest(const std::wstring& password) {
+  char digest[32];
+  GetMD5String(WideToGbk(password), digest);
+  return std::string(digest, sizeof digest);
+}
 
 // Inserts the formulas in their order, numbered from 1, each with the description "说明" and the
 // comment "用法" and its name. A store just started has the default groups: 9 for indicators, the

@@ -320,7 +320,7 @@ TEST_F(SyntaxEditTest, SelectsCutsAndUndoesWithTheKeyboard) {
 
 TEST_F(SyntaxEditTest, WordWrapIsSwitchedFromTheMenu) {
   ASSERT_TRUE(m_edit);
-  SendMessageW(m_edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(std::wstring(200, L'A').c_str()));
+  SetText(m_edit, std::wstring(200, L'A'));
   const auto lines = [&] { return SendMessageW(m_edit, EM_GETLINECOUNT, 0, 0); };
   const auto style = [&] { return GetWindowLongW(m_edit, GWL_STYLE); };
   ASSERT_EQ(lines(), 1);

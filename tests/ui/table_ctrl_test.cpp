@@ -233,12 +233,7 @@ class TableCtrlTest : public ::testing::Test {
     m_host->Forget();
   }
 
-  HWND Focus() {
-    GUITHREADINFO info = {};
-    info.cbSize = sizeof info;
-    GetGUIThreadInfo(GetWindowThreadProcessId(m_dialog, nullptr), &info);
-    return info.hwndFocus;
-  }
+  HWND Focus() { return FocusOf(m_dialog); }
 
   void Key(UINT key) {
     PostKey(Focus(), key);

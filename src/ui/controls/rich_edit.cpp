@@ -222,7 +222,8 @@ void CQXRichEdit::HideTip() {
 }
 
 bool CQXRichEdit::PreTranslateMessage(MSG& message) {
-  if (message.hwnd == Handle() && message.message == WM_KEYDOWN && message.wParam == VK_TAB) {
+  if (m_insertsTabs && message.hwnd == Handle() && message.message == WM_KEYDOWN &&
+      message.wParam == VK_TAB) {
     // Taken here: the dialog would move the focus, or the rich edit type a second tab.
     InsertText(L"\t");
     return true;

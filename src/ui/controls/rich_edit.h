@@ -38,6 +38,9 @@ class CQXRichEdit : public Window {
   void SetColor(int from, int to, COLORREF color);
   void ShowLineNumber(bool on);
   bool LineNumbersShown() const;
+  // Tab types a tab character unless this is turned off; then the key is left to the windows
+  // around the control.
+  void SetTabInsertion(bool on) { m_insertsTabs = on; }
 
   void ShowTip(POINT screenPoint, const std::wstring& title, const std::wstring& body);
   void HideTip();
@@ -93,6 +96,7 @@ class CQXRichEdit : public Window {
   std::vector<int> m_lineStarts = {-1};
   ColorRuns m_colors;
   std::wstring m_cache;
+  bool m_insertsTabs = true;
   bool m_marginsKept = true;  // whether the rich edit keeps a left margin it is given
   int m_plainInset = 0;       // the formatting rectangle's left inset without margin
 };

@@ -85,6 +85,8 @@ void CSyntaxEditCtrl::ColorizeVisible() {
 }
 
 void CSyntaxEditCtrl::PaintWords(int fromByte) {
+  // The words stay the control's own, for its tips.
+  if (m_colorizer) return m_colorizer();
   ColorWords(*m_formula, fromByte, DefaultTextColor(),
              [this](int from, int to, uint32_t color) { SetColor(from, to, color); });
   InvalidateRect(Handle(), nullptr, TRUE);

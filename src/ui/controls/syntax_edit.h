@@ -3,6 +3,7 @@
 // rests on it.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "engine/formular.h"
@@ -23,6 +24,9 @@ class CSyntaxEditCtrl : public CQXRichEdit {
   void RefreshColors();
   void ColorizeVisible();
   void ColorizeAll();
+  // For a text that the lexer must see within a larger one: whenever the control would colour the
+  // text, `colorize` colours all of it instead. The tips still follow the control's own words.
+  void SetColorizer(std::function<void()> colorize) { m_colorizer = std::move(colorize); }
 
   bool PreTranslateMessage(MSG& message) override;
 
@@ -47,6 +51,7 @@ class CSyntaxEditCtrl : public CQXRichEdit {
   const tag_INDEXINFO* m_pIndexInfo = nullptr;
   // Only a lexer and classifier here: it never compiles.
   std::unique_ptr<CFormular> m_formula;
+  std::function<void()> m_colorizer;
   int m_pending = 0;  // the whole text is to be coloured once the typing pauses
   DWORD m_lastEdit = 0;
   int m_tipShown = 0;  // a usage tip is up: keys leave it alone

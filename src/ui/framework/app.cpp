@@ -1,6 +1,7 @@
 #include "ui/framework/app.h"
 
 #include <commctrl.h>
+#include <commdlg.h>
 
 #include <cstdarg>
 #include <cwchar>
@@ -41,6 +42,22 @@ std::wstring WindowText(HWND window) {
   std::wstring text(GetWindowTextLengthW(window) + 1, L'\0');
   text.resize(GetWindowTextW(window, text.data(), static_cast<int>(text.size())));
   return text;
+}
+
+std::wstring AskFilePath(HWND owner, bool save, const wchar_t* filter, const wchar_t* extension,
+                         DWORD flags) {
+  wchar_t path[MAX_PATH] = {};
+  OPENFILENAMEW dialog = {};
+  dialog.lStructSize = sizeof dialog;
+  dialog.hwndOwner = owner;
+  dialog.lpstrFilter = filter;
+  dialog.nFilterIndex = 1;
+  dialog.lpstrFile = path;
+  dialog.nMaxFile = MAX_PATH;
+  dialog.lpstrDefExt = extension;
+  dialog.Flags = flags | OFN_EXPLORER | OFN_NOCHANGEDIR;
+  const BOOL chosen = save ? GetSaveFileNameW(&dialog) : GetOpenFileNameW(&dialog);
+  return chosen ? path : L"";
 }
 
 std::wstring Format(const wchar_t* format, ...) {

@@ -25,6 +25,12 @@ int AskOwned(HWND owner, const std::wstring& text, const std::wstring& title, UI
 
 std::wstring WindowText(HWND window);
 
+// The system's dialog that asks for the path of one file to open, or with `save` to save; empty
+// when the user cancelled. `filter` is a list of pairs of NUL-terminated texts; the current
+// directory stays as it was.
+std::wstring AskFilePath(HWND owner, bool save, const wchar_t* filter, const wchar_t* extension,
+                         DWORD flags);
+
 // swprintf into a string; the text is cut at 1,023 characters.
 std::wstring Format(const wchar_t* format, ...);
 

@@ -87,6 +87,20 @@ INT_PTR Dialog::DoModal() {
   return m_result;
 }
 
+bool Dialog::Create(HWND parent) {
+  StartControls();
+  t_creating = this;
+  const LPARAM self = reinterpret_cast<LPARAM>(this);
+  HWND window = m_memoryTemplate
+                    ? CreateDialogIndirectParamW(ModuleInstance(), m_memoryTemplate, parent,
+                                                 &DialogProc, self)
+                    : CreateDialogParamW(ModuleInstance(), MAKEINTRESOURCEW(m_templateId), parent,
+                                         &DialogProc, self);
+  t_creating = nullptr;
+  if (!window) Detach();
+  return window != nullptr;
+}
+
 void Dialog::EndDialog(INT_PTR result) {
   m_result = result;
   m_running = false;
@@ -125,6 +139,8 @@ bool Dialog::UpdateData(bool save) {
 }
 
 bool Dialog::PreTranslateMessage(MSG& message) {
+  // A page leaves its keys to the dialog around it, whose navigation reaches into it.
+  if (GetWindowLongW(Handle(), GWL_STYLE) & WS_CHILD) return false;
   return IsDialogMessageW(Handle(), &message) != FALSE;
 }
 

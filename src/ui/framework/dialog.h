@@ -48,6 +48,10 @@ class Dialog : public Window {
 
   // -1 when the dialog could not be created.
   INT_PTR DoModal();
+  // A page: the dialog lives inside `parent` as a child window (its template has the child style)
+  // until the parent goes, and the modal dialog around it handles its keys. False when it could not
+  // be created.
+  bool Create(HWND parent);
   // Ends the loop of DoModal, which then destroys the window.
   void EndDialog(INT_PTR result);
   bool IsRunning() const { return m_running; }
