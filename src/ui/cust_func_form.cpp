@@ -38,13 +38,6 @@ constexpr int kCancelRightLess = 15;
 
 bool IsBlank(const std::wstring& text) { return text.find_first_not_of(L" \t\r\n") == text.npos; }
 
-RECT ChildRect(HWND parent, HWND child) {
-  RECT rect = {};
-  GetWindowRect(child, &rect);
-  MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rect), 2);
-  return rect;
-}
-
 // Focuses the editor with its caret at the position.
 void PutCaret(CQXRichEdit& edit, int position) {
   SetFocus(edit.Handle());
@@ -148,15 +141,12 @@ bool CCustFuncForm::PreTranslateMessage(MSG& message) {
     m_bodyEdit.RefreshColors();
     return true;
   }
-  if (message.message != WM_CHAR || (message.hwnd != header && message.hwnd != body)) return false;
+  // The editors colour themselves at each character (see SetColorizer); the header is also read.
+  if (message.message != WM_CHAR || message.hwnd != header) return false;
 
-  // The checks read what the character made of the text.
+  // The check reads what the character made of the text.
   PassOn(message);
-  if (message.hwnd == header) {
-    CheckHeader();
-  } else {
-    ColorBody();
-  }
+  CheckHeader();
   return true;
 }
 
@@ -184,7 +174,6 @@ void CCustFuncForm::CheckHeader() {
     m_nParamCount = 0;
   }
   ShowNameAndCount();
-  ColorizeSyntax(m_headerEdit, formula, kHeaderStart);
 }
 
 void CCustFuncForm::ColorHeader() {

@@ -21,21 +21,6 @@ constexpr int kPageTop = 21;
 constexpr int kPageWidthLess = 4;
 constexpr int kPageHeightLess = 24;
 
-// In the client coordinates of `dialog`.
-RECT ChildRect(HWND dialog, HWND child) {
-  RECT rect;
-  GetWindowRect(child, &rect);
-  MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
-  return rect;
-}
-
-void InsertTab(HWND tab, int index, const wchar_t* text) {
-  TCITEMW item = {};
-  item.mask = TCIF_TEXT;
-  item.pszText = const_cast<wchar_t*>(text);
-  SendMessageW(tab, TCM_INSERTITEMW, index, reinterpret_cast<LPARAM>(&item));
-}
-
 }  // namespace
 
 CIndexAddFunc::CIndexAddFunc(QXGlobalManage& store, HWND parent)

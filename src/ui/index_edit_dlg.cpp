@@ -438,10 +438,8 @@ LRESULT CIndexEditDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       const LRESULT result = Default();
       if (const HWND formula = m_editFormula.Handle()) {
         RECT client;
-        RECT rect;
         GetClientRect(Handle(), &client);
-        GetWindowRect(formula, &rect);
-        MapWindowPoints(nullptr, Handle(), reinterpret_cast<POINT*>(&rect), 2);
+        const RECT rect = ChildRect(Handle(), formula);
         MoveWindow(formula, rect.left, rect.top, client.right - rect.left, client.bottom - rect.top,
                    TRUE);
       }

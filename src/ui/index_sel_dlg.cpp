@@ -33,12 +33,7 @@ ImageList LoadTreeImages(int count) {
 }
 
 void InsertFormulaTabs(HWND tab) {
-  for (int index = 0; index < kFormulaTabs; ++index) {
-    TCITEMW item = {};
-    item.mask = TCIF_TEXT;
-    item.pszText = const_cast<wchar_t*>(kFormulaTabNames[index]);
-    SendMessageW(tab, TCM_INSERTITEMW, index, reinterpret_cast<LPARAM>(&item));
-  }
+  for (int index = 0; index < kFormulaTabs; ++index) InsertTab(tab, index, kFormulaTabNames[index]);
   TabCtrl_SetCurSel(tab, kTabCategories);
 }
 

@@ -39,9 +39,7 @@ bool CParamModify::OnInitDialog() {
     return false;
   }
   HWND frame = Item(kFrame);
-  RECT rect = {};
-  GetWindowRect(frame, &rect);
-  MapWindowPoints(nullptr, Handle(), reinterpret_cast<POINT*>(&rect), 2);
+  RECT rect = ChildRect(Handle(), frame);
   SetWindowTextW(frame, L"");
   InflateRect(&rect, -kFrameInset, -kFrameInset);
   rect.top += kFrameTopInset;

@@ -1,5 +1,7 @@
 #include "ui/framework/window.h"
 
+#include <commctrl.h>
+
 #include "ui/framework/app.h"
 
 namespace tovmir::ui {
@@ -93,6 +95,20 @@ const wchar_t* RegisterPlainClass(const wchar_t* name, UINT style) {
   // Registering again fails harmlessly; the class stays until the module is unloaded.
   RegisterClassExW(&windowClass);
   return name;
+}
+
+RECT ChildRect(HWND parent, HWND child) {
+  RECT rect = {};
+  GetWindowRect(child, &rect);
+  MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rect), 2);
+  return rect;
+}
+
+void InsertTab(HWND tab, int index, const wchar_t* text) {
+  TCITEMW item = {};
+  item.mask = TCIF_TEXT;
+  item.pszText = const_cast<wchar_t*>(text);
+  SendMessageW(tab, TCM_INSERTITEMW, index, reinterpret_cast<LPARAM>(&item));
 }
 
 }  // namespace tovmir::ui

@@ -65,4 +65,10 @@ class Window {
 // Registers a class whose windows a Window creates and takes over; it gives the class's name.
 const wchar_t* RegisterPlainClass(const wchar_t* name, UINT style = 0);
 
+// Where a child window stands, in its parent's client coordinates.
+RECT ChildRect(HWND parent, HWND child);
+
+// Inserts a tab with that text at `index` of a tab control.
+void InsertTab(HWND tab, int index, const wchar_t* text);
+
 }  // namespace tovmir::ui
