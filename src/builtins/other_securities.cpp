@@ -254,7 +254,7 @@ CFormular* SubFormulaOf(CFormular& f, const tag_INDEXINFO& rec, bool& reused) {
   sub->m_pDataHost = f.m_pDataHost;
   sub->m_pTradeHost = f.m_pTradeHost;
   if (!sub->Compile()) sub->m_indexInfo.flags |= kFlagCompileError;
-  return subs.emplace_back(rec, std::move(sub)).formula.get();
+  return subs.emplace_back(CFormular::SubFormula{rec, std::move(sub)}).formula.get();
 }
 
 // The record around a text of STKCALC, with the parameters of the calling formula.
@@ -305,8 +305,10 @@ void CFormular::Func_STKDATA(_qxresult& result, const FuncArgs& args) {
   call.ShapeEmpty();
   if (!isAligned) return;
   // The own bars that the host found an other bar for.
-  auto linedUp = std::views::iota(0, m_barCount) |
-                 std::views::filter([aligned](int i) { return !aligned[i].missing; });
+  std::vector<int> linedUp;
+  for (int i = 0; i < m_barCount; ++i) {
+    if (!aligned[i].missing) linedUp.push_back(i);
+  }
   if (field == Id::kBondYield) {
     return FillBondYields(*this, security.market, security.code, aligned, linedUp, call);
   }

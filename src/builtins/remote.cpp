@@ -58,10 +58,10 @@ constexpr size_t kMaxUserLength = 63;
 
 // The client is an object of another module that shares no type with this one, only the layout
 // of its virtual functions; the sanitizer's check of its dynamic type cannot apply.
-[[gnu::no_sanitize("vptr")]] bool Ask(void* client, const char* host, int port, const char* a2,
-                                      const char* a3, const char* user, const char* a4,
-                                      int marketClass, const char* code, int period, int* count,
-                                      RemoteSignal* records) {
+__attribute__((no_sanitize("vptr"))) bool Ask(void* client, const char* host, int port,
+                                              const char* a2, const char* a3, const char* user,
+                                              const char* a4, int marketClass, const char* code,
+                                              int period, int* count, RemoteSignal* records) {
   return static_cast<CRemoteTacticsClient*>(client)->QueryTactics(
              host, port, a2, a3, user, a4, marketClass, code, period, 1, count, records, 0) != 0;
 }

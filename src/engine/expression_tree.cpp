@@ -112,7 +112,7 @@ class expression::Builder {
 bool expression::BuildOrder(CFormular& f, int maxNesting) {
   if (m_tokens.empty()) return true;
   Builder builder(f, m_tokens, maxNesting);
-  builder.Build(m_root.emplace());
+  builder.Build(m_root.emplace(Node{}));
   m_nesting = builder.Nesting();
   return m_nesting <= maxNesting;
 }
