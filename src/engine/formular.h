@@ -85,6 +85,11 @@ class CFormular {
   // Runs the program and fills m_outputs. False when the data host claims an impossible bar count.
   bool Calculate();
 
+  // Gives the bar buffers of this object and of its sub-formulas back to their pools, once the
+  // outputs have been taken, so that a chart holds none between two runs. Bars() is then empty
+  // until the next SetData.
+  void ReleaseData();
+
   // The host's system colour; 0 without a host.
   uint32_t HostQuery(int index) const;
 

@@ -74,6 +74,12 @@ bool CFormular::Calculate() {
   return true;
 }
 
+void CFormular::ReleaseData() {
+  m_rawData = QXRawData();
+  m_barCount = 0;
+  for (const SubFormula& sub : m_subFormulas) sub.formula->ReleaseData();
+}
+
 bool CFormular::FetchBars() {
   m_rawData.bars = g_barBufferPool.Alloc();
   const int count = RequestBars(m_market, m_code.c_str(), m_period, m_rawData.bars);

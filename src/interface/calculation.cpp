@@ -88,11 +88,14 @@ bool CalcRecord(tag_INDEXINFO& rec, const CalcInput& input, CalcMode mode, _outp
   CFormular& formula = g_outputFormularMap.FormulaOf(out);
   try {
     const bool done = Run(formula, rec, input, mode, out);
+    // Dozens of charts would otherwise each hold a block of the capacity between their runs.
+    formula.ReleaseData();
     if (IsTemporary(rec)) formula.ShareBlocks(tag_INDEXINFO{});
     if (done && outputCount) *outputCount = static_cast<int>(formula.m_outputs.size());
     return done;
   } catch (...) {
     formula.Forget();
+    formula.ReleaseData();
     throw;
   }
 }

@@ -220,6 +220,16 @@ TEST_F(OtherSecuritiesTest, StkindiChoosesTheLineByNameOrNumber) {
   }
 }
 
+// Neither the chart nor the formula it asked keeps a block of the capacity after the run: each
+// block comes back holding bars, none is new.
+TEST_F(OtherSecuritiesTest, StkindiGivesItsBarsBackAfterTheRun) {
+  AddIndicator("TWO", "C*N;");
+  EXPECT_THAT(LineOf("STKINDI('OTHER',0,'TWO')"), AreValues({E, 20, 40}));
+  const WorkBuffer blocks[] = {g_barBufferPool.Alloc(), g_barBufferPool.Alloc(),
+                               g_barBufferPool.Alloc()};
+  for (const WorkBuffer& block : blocks) EXPECT_NE(+block.As<tag_HISDAT>()[0].close, 0);
+}
+
 TEST_F(OtherSecuritiesTest, MissingParametersComeFromTheSetOfTheRequestedPeriod) {
   tag_INDEXINFO& rec = Insert("PQ", "C*P+Q;");
   rec.paramCount = 2;

@@ -201,6 +201,18 @@ TEST_F(CalcInterfaceTest, TheHostsArraysGrowAndAreKept) {
   EXPECT_THAT(chart.Line(), AreValues(Values(104, 6)));
 }
 
+// A chart holds no block of the capacity between its runs: the next to ask for one gets the bars
+// that the chart's run copied, not a new block.
+TEST_F(CalcInterfaceTest, AChartGivesItsBarsBackAfterEachRun) {
+  Chart chart({7, 8, 9});
+  ASSERT_TRUE(chart.Calc("C"));
+  EXPECT_EQ(+g_barBufferPool.Alloc().As<tag_HISDAT>()[0].close, 7);
+  chart.bars[2].close = 10;
+  ASSERT_TRUE(chart.Update("C"));
+  EXPECT_EQ(+g_barBufferPool.Alloc().As<tag_HISDAT>()[2].close, 10);
+  EXPECT_THAT(chart.Line(), AreValues({7, 8, 10}));
+}
+
 TEST_F(CalcInterfaceTest, FillsAll256Lines) {
   std::string text;
   for (int i = 1; i <= 256; ++i) text += std::to_string(i) + ';';
