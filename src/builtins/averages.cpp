@@ -111,6 +111,44 @@ void SmaWithWeightsOfEachBar(const SeriesCall& call) {
   call[bar].SetDouble(previous ? next(previous->ToDouble(), bar) : x[bar].ToDouble());
 }
 
+// The weighted sum of the `length` elements that end on `bar`: the oldest has weight 1.
+double WeightedSumOf(Elements x, int bar, int length) {
+  double sum = 0;
+  for (int weight = 1; weight <= length; ++weight) {
+    sum += weight * x[bar - length + weight].ToDouble();
+  }
+  return sum;
+}
+
+// WMA over all bars with one length: the plain and the weighted sum of the window slide. A step
+// to the next bar drops the plain sum of the window before from the weighted one, and adds the
+// entering element with the weight `length`. Both sums are formed afresh once a window, so that no
+// rounding builds up, and on every bar where they are not finite.
+void SlidingWeightedMean(const SeriesCall& call, int length) {
+  const Elements x = call.Arg(0);
+  const int first = call.FirstBar(0);
+  const double divisor = length * (length + 1.0) / 2;
+  double sum = 0;
+  double weighted = 0;
+  for (const int bar : call.Bars()) {
+    const int start = WindowStart(bar, length);
+    if (start < first) {
+      call[bar].Clear();
+      continue;
+    }
+    const int sinceFirstWindow = start - first;
+    if (sinceFirstWindow > 0) {
+      weighted += length * x[bar].ToDouble() - sum;
+      sum += x[bar].ToDouble() - x[start - 1].ToDouble();
+    }
+    if (sinceFirstWindow % length == 0 || !std::isfinite(sum) || !std::isfinite(weighted)) {
+      sum = SumOf(x, start, bar);
+      weighted = WeightedSumOf(x, bar, length);
+    }
+    call[bar].SetDouble(weighted / divisor);
+  }
+}
+
 }  // namespace
 
 void CFormular::Func_MA(_qxresult& result, const FuncArgs& args) {
@@ -172,6 +210,9 @@ void CFormular::Func_DMA(_qxresult& result, const FuncArgs& args) {
 void CFormular::Func_WMA(_qxresult& result, const FuncArgs& args) {
   SeriesCall call(*this, result, args);
   if (!call.AcceptsNumbers({0, 1})) return;
+  if (call.IsFull() && !call.IsSeries(1) && call.IntArg(1) >= 1) {
+    return SlidingWeightedMean(call, call.IntArg(1));
+  }
   const Elements x = call.Arg(0);
   const Elements lengths = call.Arg(1);
   const int first = call.FirstBar(0);
@@ -181,11 +222,7 @@ void CFormular::Func_WMA(_qxresult& result, const FuncArgs& args) {
       call[bar].Clear();
       continue;
     }
-    double sum = 0;
-    for (int weight = 1; weight <= length; ++weight) {
-      sum += weight * x[bar - length + weight].ToDouble();
-    }
-    call[bar].SetDouble(sum / (length * (length + 1.0) / 2));
+    call[bar].SetDouble(WeightedSumOf(x, bar, length) / (length * (length + 1.0) / 2));
   }
 }
 

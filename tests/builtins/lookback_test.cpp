@@ -7,6 +7,7 @@ namespace {
 using LookbackTest = LibraryTest;
 
 constexpr double E = kEmpty;
+constexpr double kInf = std::numeric_limits<double>::infinity();
 
 TEST_F(LookbackTest, MovingAverages) {
   const SeriesCase kCases[] = {
@@ -19,6 +20,10 @@ TEST_F(LookbackTest, MovingAverages) {
       {"MA(X*1e308,2)=0", {9, 1, -1, 1}, {0, 0, 1, 1}},
 
       {"WMA(X,3)", {E, 1, 2, 3, 6}, {E, E, E, 14.0 / 6, 26.0 / 6}},
+      // One length: the window slides between the bars where it is summed afresh, and an infinity
+      // that has left it leaves no trace.
+      {"WMA(X,2)", {E, 4, 1, 7, 2, 5, 3}, {E, E, 2, 5, 11.0 / 3, 4, 11.0 / 3}},
+      {"WMA(X*1e307,2)/1e307", {1, 1, 100, 1, 3, 6}, {E, 1, kInf, kInf, 7.0 / 3, 5}},
       {"EMA2(X,N)", {3, 6, 9, 12}, {E, 5, E, 12}, {2, 2, 0, 1}},
 
       {"EMA(X,3)", {E, 2, 4, 9, E}, {E, E, 3, 6, 3}, {}, 3},
