@@ -3,6 +3,24 @@
 
 #include "tovmir/tovmir.h"
 
+// The C++ runtime is linked into the DLL, and keeps a block for exceptions thrown when memory is
+// exhausted that nothing frees at unloading: a host that loads and frees the library again and
+// again would lose it each time. Nothing throws while the library is being unloaded.
+namespace __gnu_cxx {
+void __freeres() noexcept;
+}
+
+namespace {
+
+struct RuntimeRelease {
+  RuntimeRelease() = default;
+  RuntimeRelease(const RuntimeRelease&) = delete;
+  RuntimeRelease& operator=(const RuntimeRelease&) = delete;
+  ~RuntimeRelease() { __gnu_cxx::__freeres(); }
+} g_runtimeRelease;
+
+}  // namespace
+
 int TOVMIR_STDCALL Tovmir_Init(int nBars, const char* sysDir, const char* userDir, int sysEditMode,
                                unsigned long features) {
   return CalcInterface::Init(nBars, sysDir, userDir, sysEditMode, features);

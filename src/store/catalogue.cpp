@@ -33,9 +33,11 @@ char* Catalogue::GetIndexCode(int number) const {
   return rec ? rec->name : nullptr;
 }
 
+// The number is read under the mutex, as ReplaceIndex writes the record under it.
 int Catalogue::GetIndexNo(std::string_view name) const {
-  const tag_INDEXINFO* const rec = FindIndexByName(name);
-  return rec ? rec->number : -1;
+  const std::lock_guard lock(m_mutex);
+  const auto found = std::ranges::lower_bound(m_byName, name, {}, NameOf);
+  return found != m_byName.end() && NameOf(*found) == name ? (*found)->number : -1;
 }
 
 std::vector<tag_INDEXINFO*> Catalogue::SortedIndexes() const {
@@ -75,8 +77,10 @@ tag_INDEXINFO* Catalogue::ReplaceIndex(int number, const OwnedRecord& content) {
   OwnedRecord& record = *m_byNumber[number - 1];
   tag_INDEXINFO& rec = record.Info();
   const tag_INDEXINFO was = rec;
-  rec = from;
-  rec.number = was.number;
+  // A lookup may read the number at any time: it never holds another.
+  tag_INDEXINFO next = from;
+  next.number = was.number;
+  rec = next;
   // Points the record to its own blocks again.
   if (!record.SetTexts(std::move(formula), std::move(wizard), std::move(comment))) {
     rec = was;
@@ -85,6 +89,11 @@ tag_INDEXINFO* Catalogue::ReplaceIndex(int number, const OwnedRecord& content) {
   std::memcpy(rec.outputNames, from.outputNames, sizeof(OutputName) * kMaxOutputs);
   Move(&rec);
   return &rec;
+}
+
+void Catalogue::RestoreIndex(tag_INDEXINFO& rec, const tag_INDEXINFO& copy) {
+  const std::lock_guard lock(m_mutex);
+  rec = copy;
 }
 
 void Catalogue::DeleteIndex(int number) {

@@ -43,6 +43,9 @@ class Catalogue {
   // place by name. Null when no record has the number.
   tag_INDEXINFO* ReplaceIndex(int number, const OwnedRecord& content);
 
+  // Puts back a copy of the record taken earlier, whole: the lookups may be reading it meanwhile.
+  void RestoreIndex(tag_INDEXINFO& rec, const tag_INDEXINFO& copy);
+
   // Flags the record, empties its name and frees its set.
   void DeleteIndex(int number);
   void FreeAllIndex();

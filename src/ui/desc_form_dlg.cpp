@@ -358,7 +358,7 @@ void CDescFormDlg::KeepValues(bool allPeriods) {
 void CDescFormDlg::RestoreIndex() {
   if (!m_redirected) return;
   const WriteGuard guard(m_store.Lock());
-  if (StillRedirected()) std::memcpy(m_rec, &m_saved, sizeof m_saved);
+  if (StillRedirected()) m_store.RestoreIndex(*m_rec, m_saved);
 }
 
 bool CDescFormDlg::OnCommand(WPARAM wParam, LPARAM lParam) {

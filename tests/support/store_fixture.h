@@ -21,6 +21,17 @@ inline std::string UserPath(const std::string& name) {
   return HostDirectory() + "\\..\\tests\\user\\" + name;
 }
 
+// The declaration of a user function NAME(ARRAY AX) that gives a series.
+inline qxcustfuncinfo OneArrayFunction(const std::string& name) {
+  qxcustfuncinfo info = {};
+  SetField(info.name, name);
+  info.paramCount = 1;
+  SetField(info.paramNames[0], "AX");
+  info.paramTypes[0] = ArgType::kArray;
+  info.resultType = ResultType::kSeries;
+  return info;
+}
+
 class StoreTest : public testing::Test {
  protected:
   StoreTest() {
