@@ -24,8 +24,7 @@ tag_INDEXINFO* Catalogue::GetIndexInfo(int number) const {
 
 tag_INDEXINFO* Catalogue::FindIndexByName(std::string_view name) const {
   const std::lock_guard lock(m_mutex);
-  const auto found = std::ranges::lower_bound(m_byName, name, {}, NameOf);
-  return found != m_byName.end() && NameOf(*found) == name ? *found : nullptr;
+  return Find(name);
 }
 
 char* Catalogue::GetIndexCode(int number) const {
@@ -36,8 +35,8 @@ char* Catalogue::GetIndexCode(int number) const {
 // The number is read under the mutex, as ReplaceIndex writes the record under it.
 int Catalogue::GetIndexNo(std::string_view name) const {
   const std::lock_guard lock(m_mutex);
-  const auto found = std::ranges::lower_bound(m_byName, name, {}, NameOf);
-  return found != m_byName.end() && NameOf(*found) == name ? (*found)->number : -1;
+  const tag_INDEXINFO* const rec = Find(name);
+  return rec ? rec->number : -1;
 }
 
 std::vector<tag_INDEXINFO*> Catalogue::SortedIndexes() const {
@@ -112,6 +111,11 @@ void Catalogue::FreeAllIndex() {
   const std::lock_guard lock(m_mutex);
   m_byName.clear();
   m_byNumber.clear();
+}
+
+tag_INDEXINFO* Catalogue::Find(std::string_view name) const {
+  const auto found = std::ranges::lower_bound(m_byName, name, {}, NameOf);
+  return found != m_byName.end() && NameOf(*found) == name ? *found : nullptr;
 }
 
 void Catalogue::Place(tag_INDEXINFO* rec) {

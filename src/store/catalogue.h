@@ -63,7 +63,8 @@ class Catalogue {
   void ClearParaSets();
 
  private:
-  // These two need m_mutex held.
+  // These three need m_mutex held.
+  tag_INDEXINFO* Find(std::string_view name) const;
   void Place(tag_INDEXINFO* rec);
   void Move(tag_INDEXINFO* rec);
 
