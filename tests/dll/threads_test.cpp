@@ -1,8 +1,10 @@
 // The library as a host lives with it: charts that calculate through Tovmir.dll's exports on
 // threads of their own while the host's window thread changes the store through the parameter
-// dialog and the formula editor; and the library loaded, used and freed again and again.
+// dialog, the formula editor and the formula manager; and the library loaded, used and freed again
+// and again.
 #include "dll/dll_calc.h"
 // After windows.h, which the fixture brings.
+#include <commctrl.h>
 #include <winternl.h>
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include "support/fake_host.h"
 #include "tovmir/index_info.h"
 #include "tovmir/tovmir.h"
+#include "ui/tree_items.h"
 
 namespace tovmir {
 namespace {
@@ -31,12 +34,20 @@ constexpr int kRounds = 2;
 // The range of N; the parameter dialog types values within it, and its default is the smallest.
 constexpr int kSmallestN = 2;
 constexpr int kLargestN = 9;
+// The records that the formula manager deletes after the last round.
+constexpr int kDeleted[] = {5, 7};
 
 // Controls of the two dialogs.
 constexpr int kFormula = 147;
 constexpr int kParamPage = 5007;
 constexpr int kFirstParamEdit = 155;
 constexpr wchar_t kEditorCaption[] = L"修改技术指标公式";
+constexpr int kManagerTree = 131;
+constexpr int kManagerDelete = 134;
+constexpr wchar_t kManagerCaption[] = L"公式管理器";
+constexpr wchar_t kDeleteCaption[] = L"警告";
+constexpr wchar_t kDeleteQuestion[] = L"指标删除后不可恢复，确定删除？";
+constexpr int kBoxText = 0xFFFF;
 
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 20000) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -48,6 +59,15 @@ bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 20000) {
 }
 
 std::string RecordName(int thread) { return "R" + std::to_string(thread); }
+
+bool IsDeletedLater(const std::string& name) {
+  return std::ranges::any_of(kDeleted, [&](int thread) { return RecordName(thread) == name; });
+}
+
+std::wstring TextOf(HWND window) {
+  wchar_t text[100];
+  return {text, static_cast<size_t>(GetWindowTextW(window, text, std::size(text)))};
+}
 
 // A's value is the record's version, and B is A times the record's parameter N.
 std::string RecordText(int version) { return "A:C*0+" + std::to_string(version) + ";B:A*N;"; }
@@ -124,24 +144,26 @@ class HostDialog {
     return info.hwndFocus;
   }
 
-  // Presses the button, and gives what the host's call returned; -1 when the dialog stayed.
-  int Close(int button) {
+  void Press(int button) const {
     PostMessageW(m_dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
                  reinterpret_cast<LPARAM>(GetDlgItem(m_dialog, button)));
+  }
+
+  // Presses the button, and gives what the host's call returned; -1 when the dialog stayed.
+  int Close(int button) {
+    Press(button);
     return WaitUntil([&] { return m_finished.load(); }) ? m_result.load() : -1;
   }
 
- private:
+  // The thread's window of that caption, or null.
   HWND Find(const std::wstring& caption) const {
     for (HWND window : Windows()) {
-      wchar_t text[100];
-      if (caption == std::wstring(text, GetWindowTextW(window, text, std::size(text)))) {
-        return window;
-      }
+      if (TextOf(window) == caption) return window;
     }
     return nullptr;
   }
 
+ private:
   std::atomic<DWORD> m_threadId = 0;
   std::atomic<bool> m_finished = false;
   std::atomic<int> m_result = -1;
@@ -149,10 +171,11 @@ class HostDialog {
   std::thread m_thread;
 };
 
-// What a chart showed of one record: the version of its text and its N.
+// What a chart showed of one record: the version of its text and its N, or that it was gone.
 struct Seen {
   int version;
   int n;
+  bool deleted = false;
 };
 
 // The host's side of the writer: what it has the dialogs do, and what the store holds after them.
@@ -171,6 +194,7 @@ class Writer {
         if (testing::Test::HasFatalFailure()) return;
       }
     }
+    Delete();
   }
 
   // By record.
@@ -212,6 +236,32 @@ class Writer {
     if (ok) stored[name].n = value;
   }
 
+  // The formula manager: each record's item selected in its tree, its delete button pressed and
+  // the question answered with OK; the manager saves as it closes.
+  void Delete() {
+    HostDialog manager([&] { return m_call("PopupManageDlg", 0, 0); }, kManagerCaption);
+    ASSERT_TRUE(manager.Dialog());
+    const HWND tree = GetDlgItem(manager.Dialog(), kManagerTree);
+    const HWND button = GetDlgItem(manager.Dialog(), kManagerDelete);
+    for (const int thread : kDeleted) {
+      const std::string name = RecordName(thread);
+      const std::wstring item = GbkToWide(name);
+      ASSERT_TRUE(FindFormula(tree, item)) << name;
+      TreeView_SelectItem(tree, FindFormula(tree, item));
+      ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(button) != FALSE; })) << name;
+      manager.Press(kManagerDelete);
+      HWND box = nullptr;
+      ASSERT_TRUE(WaitUntil([&] { return (box = manager.Find(kDeleteCaption)) != nullptr; }))
+          << name;
+      EXPECT_EQ(TextOf(GetDlgItem(box, kBoxText)), kDeleteQuestion) << name;
+      PostMessageW(box, WM_COMMAND, IDOK, 0);
+      // The record is gone from the store before its item goes from the tree.
+      ASSERT_TRUE(WaitUntil([&] { return !FindFormula(tree, item); })) << name;
+      stored[name].deleted = true;
+    }
+    ASSERT_EQ(manager.Close(IDOK), 1);
+  }
+
   Calls m_call;
 };
 
@@ -223,6 +273,13 @@ std::optional<double> Constant(const _outputdata& line) {
     if (value == kEmpty || value != values[0]) return std::nullopt;
   }
   return values[0];
+}
+
+// Every bar empty.
+bool HasNoValues(const _outputdata& line) {
+  if (line.valueCount != kBars || !line.values) return false;
+  const Values values = ValuesOf({line.values, static_cast<size_t>(line.valueCount)});
+  return std::ranges::all_of(values, [](double value) { return value == kEmpty; });
 }
 
 class ThreadsTest : public DllTest {
@@ -260,6 +317,7 @@ class Calculator {
     m_record = test.Call<const void*>("GetIndexByNo", number);
     for (auto& out : m_outs) out = test.Call<_outputdata*>("CreateOutObject");
     m_destroy = [&test](_outputdata** out) { test.Call("DestroyOutObject", out); };
+    m_numberOf = [&test](const std::string& name) { return test.Call("GetIndexNo", name.c_str()); };
     m_deleteCalc = [&test](void* calc) { test.Call<void>("DeleteCalcObject", calc); };
   }
   Calculator(const Calculator&) = delete;
@@ -286,12 +344,21 @@ class Calculator {
                 AreValues(expected));
   }
 
-  // After the writer: every road gives the store's last state.
+  // After the writer: every road gives the store's last state. A deleted record is taken as
+  // seen gone already, so that no road may give values of it.
   void CheckLast(const std::map<std::string, Seen>& stored) {
     m_last.clear();
+    for (const std::string& name : {m_own, m_other}) {
+      if (stored.at(name).deleted) m_last[name] = {0, 0, true};
+    }
     Round();
     for (const std::string& name : {m_own, m_other}) {
       ASSERT_TRUE(m_last.contains(name)) << name;
+      if (stored.at(name).deleted) {
+        EXPECT_TRUE(m_last[name].deleted) << name;
+        continue;
+      }
+      EXPECT_FALSE(m_last[name].deleted) << name;
       EXPECT_EQ(m_last[name].version, stored.at(name).version) << name;
       EXPECT_EQ(m_last[name].n, stored.at(name).n) << name;
     }
@@ -300,7 +367,22 @@ class Calculator {
   int calculated = 0;
 
  private:
+  // Roads 0 to 3 calculate the record, which they no longer do once it is deleted; 4 and 5 refer
+  // to it, and then give lines without values. A record once gone stays gone.
   void Check(int road, int done, const std::string& name) {
+    const auto last = m_last.find(name);
+    const bool gone =
+        road < 4 ? done == 0
+                 : done == 1 && HasNoValues(m_outs[road][0]) && HasNoValues(m_outs[road][1]);
+    if (gone && IsDeletedLater(name)) {
+      ASSERT_EQ(m_numberOf(name), -1) << name << " road " << road << " without its deletion";
+      m_last[name] = {0, 0, true};
+      ++calculated;
+      return;
+    }
+    ASSERT_TRUE(last == m_last.end() || !last->second.deleted)
+        << name << " road " << road << ": values after the deletion " << done << " "
+        << m_outs[road][0].valueCount << " " << (m_outs[road][0].values ? m_outs[road][0].values[0].ToDouble() : -999) << " " << (m_outs[road][0].values ? m_outs[road][0].values[kBars-1].ToDouble() : -999);
     ASSERT_EQ(done, 1) << name << " road " << road;
     const std::optional<double> a = Constant(m_outs[road][0]);
     const std::optional<double> b = Constant(m_outs[road][1]);
@@ -310,7 +392,6 @@ class Calculator {
     ASSERT_EQ(*b, *a * n) << name << " road " << road;
     ASSERT_TRUE(version >= kFirstVersion && version <= kFirstVersion + kRounds) << *a;
     ASSERT_TRUE(n >= kSmallestN && n <= kLargestN) << name << " road " << road << ": " << n;
-    const auto last = m_last.find(name);
     ASSERT_TRUE(last == m_last.end() || version >= last->second.version)
         << name << " road " << road << ": " << version << " after " << last->second.version;
     m_last[name] = {version, n};
@@ -329,6 +410,7 @@ class Calculator {
   _outputdata* m_outs[7] = {};
   std::function<void(_outputdata**)> m_destroy;
   std::function<void(void*)> m_deleteCalc;
+  std::function<int(const std::string&)> m_numberOf;
   std::map<std::string, Seen> m_last;
 };
 
@@ -336,6 +418,7 @@ TEST_F(ThreadsTest, ChartsSeeOneStateOfTheStoreWhileTheDialogsChangeIt) {
   ASSERT_EQ(Init(kCapacity), 1);
   std::vector<int> numbers;
   Writer writer([this](const char* name, int number, int period) {
+    if (std::string(name) == "PopupManageDlg") return Call(name);
     return std::string(name) == "PopupParamDlg" ? Call(name, number, period) : Call(name, number);
   });
   for (int thread = 0; thread < kCalculators; ++thread) {
@@ -378,11 +461,18 @@ TEST_F(ThreadsTest, ChartsSeeOneStateOfTheStoreWhileTheDialogsChangeIt) {
   }
   calculators.clear();
 
-  // What was saved is what the store held.
+  // What was saved is what the store held, without the deleted records.
   Call<void>("UnInit");
   ASSERT_EQ(Init(kCapacity), 1);
-  Calculator after(*this, road, 0, Number(RecordName(0)));
-  after.CheckLast(writer.stored);
+  for (int thread = 0; thread < kCalculators; ++thread) {
+    const std::string name = RecordName(thread);
+    if (writer.stored.at(name).deleted) {
+      EXPECT_EQ(Number(name), -1) << name;
+      continue;
+    }
+    Calculator after(*this, road, thread, Number(name));
+    after.CheckLast(writer.stored);
+  }
 }
 
 // What the process holds: memory, and its kernel handles by kind.
