@@ -37,7 +37,7 @@ constexpr int kLargestN = 9;
 // The records that the formula manager deletes after the last round.
 constexpr int kDeleted[] = {5, 7};
 
-// Controls of the two dialogs.
+// Controls of the dialogs.
 constexpr int kFormula = 147;
 constexpr int kParamPage = 5007;
 constexpr int kFirstParamEdit = 155;
@@ -368,12 +368,12 @@ class Calculator {
 
  private:
   // Roads 0 to 3 calculate the record, which they no longer do once it is deleted; 4 and 5 refer
-  // to it, and then give lines without values. A record once gone stays gone.
+  // to it: a text compiled anew then fails, and one compiled before gives lines without values. A
+  // record once gone stays gone.
   void Check(int road, int done, const std::string& name) {
     const auto last = m_last.find(name);
     const bool gone =
-        road < 4 ? done == 0
-                 : done == 1 && HasNoValues(m_outs[road][0]) && HasNoValues(m_outs[road][1]);
+        done == 0 || (road >= 4 && HasNoValues(m_outs[road][0]) && HasNoValues(m_outs[road][1]));
     if (gone && IsDeletedLater(name)) {
       ASSERT_EQ(m_numberOf(name), -1) << name << " road " << road << " without its deletion";
       m_last[name] = {0, 0, true};
@@ -381,8 +381,7 @@ class Calculator {
       return;
     }
     ASSERT_TRUE(last == m_last.end() || !last->second.deleted)
-        << name << " road " << road << ": values after the deletion " << done << " "
-        << m_outs[road][0].valueCount << " " << (m_outs[road][0].values ? m_outs[road][0].values[0].ToDouble() : -999) << " " << (m_outs[road][0].values ? m_outs[road][0].values[kBars-1].ToDouble() : -999);
+        << name << " road " << road << ": values after the deletion";
     ASSERT_EQ(done, 1) << name << " road " << road;
     const std::optional<double> a = Constant(m_outs[road][0]);
     const std::optional<double> b = Constant(m_outs[road][1]);
