@@ -46,6 +46,34 @@ extern "C" long __cdecl _InterlockedExchangeAdd(long volatile*, long);
 // HWND is a pointer to this.
 struct HWND__;
 
+// Slot 0 of the virtual table of CalcInterface and _outputdata, whose one virtual function is
+// their destructor, is filled as Microsoft's compiler fills it: one function that destroys the
+// object and returns its block. Bit 0 of `flags` asks it to free the block as well; bit 1 says
+// that the object is the first of an array made by `new[]`, whose count stands in the word before
+// it, and that the whole array goes. Compilers of that ABI declare a virtual destructor;
+// others see the slot as the function `DeletingDestructor`, which is what it is, and a destructor
+// that is not virtual. The library frees with the C runtime it is linked with, msvcrt.dll: an
+// object that a host makes with its own `new` and deletes through the slot must come from that
+// heap.
+#ifndef _MSC_VER
+namespace tovmir {
+
+template <class T>
+void* DestroyThroughSlot(T* object, unsigned int flags) {
+  if (flags & 2) {
+    size_t* const count = reinterpret_cast<size_t*>(object) - 1;
+    for (size_t i = *count; i-- > 0;) object[i].~T();
+    if (flags & 1) ::operator delete[](count);
+    return count;
+  }
+  object->~T();
+  if (flags & 1) ::operator delete(object);
+  return object;
+}
+
+}  // namespace tovmir
+#endif
+
 namespace tovmir {
 
 // Returns the new count.

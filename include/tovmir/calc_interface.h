@@ -1,4 +1,5 @@
-// The calculation object. Hosts reach it through the C functions of tovmir.h.
+// The calculation object. A host built with Microsoft's compiler may use the class itself; every
+// host may reach it through the C functions of tovmir.h.
 #pragma once
 
 #include "tovmir/bar.h"
@@ -27,7 +28,15 @@ class CalcInterface {
   CalcInterface();
   CalcInterface(const CalcInterface& other);
   CalcInterface& operator=(const CalcInterface& other);
+#ifdef _MSC_VER
   virtual ~CalcInterface();
+#else
+  // Slot 0 as abi.h says. A MinGW host deletes an object through Tovmir_DeleteCalcObject.
+  ~CalcInterface();
+  virtual void* DeletingDestructor(unsigned int flags) {
+    return tovmir::DestroyThroughSlot(this, flags);
+  }
+#endif
 
   // `nBars` is the most bars that a calculation may have; it only grows. Gives 1 for the call that
   // loaded the store: the first with both directories, or the first such after UnInit. An indicator

@@ -59,7 +59,15 @@ enum DrawType : uint8_t {
 // after every calculation. They are freed with the output array, not by this destructor.
 class _outputdata {
  public:
+#ifdef _MSC_VER
   virtual ~_outputdata() {}
+#else
+  // Slot 0 as abi.h says.
+  ~_outputdata() {}
+  virtual void* DeletingDestructor(unsigned int flags) {
+    return tovmir::DestroyThroughSlot(this, flags);
+  }
+#endif
 
   tovmir::OutputName name = {};  // "#1", "#2" and so on for an unnamed line
   uint8_t drawType = tovmir::kDrawPlain;

@@ -64,7 +64,10 @@ const char* TOVMIR_STDCALL Tovmir_GetGroupName(unsigned short type, int n) {
 
 CalcInterface* TOVMIR_STDCALL Tovmir_NewCalcObject() { return new (std::nothrow) CalcInterface; }
 
-void TOVMIR_STDCALL Tovmir_DeleteCalcObject(CalcInterface* obj) { delete obj; }
+// Through slot 0, which is also what a host built with Microsoft's compiler calls for `delete`.
+void TOVMIR_STDCALL Tovmir_DeleteCalcObject(CalcInterface* obj) {
+  if (obj) obj->DeletingDestructor(1);
+}
 
 _outputdata* TOVMIR_STDCALL Tovmir_CreateOutObject() { return CalcInterface::CreateOutObject(); }
 

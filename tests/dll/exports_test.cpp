@@ -1,9 +1,31 @@
 // Calculating through the real DLL.
+#include <vector>
+
 #include "dll/dll_fixture.h"
 #include "tovmir/tovmir.h"
 
 namespace tovmir {
 namespace {
+
+// Windows shows the library's version number, 201, as the file's version 2.0.1.
+TEST_F(DllTest, TheFileVersionIsTheLibraryVersion) {
+  wchar_t path[MAX_PATH] = {};
+  ASSERT_GT(GetModuleFileNameW(m_dll, path, MAX_PATH), 0u);
+  std::vector<char> info(GetFileVersionInfoSizeW(path, nullptr));
+  ASSERT_FALSE(info.empty());
+  ASSERT_TRUE(GetFileVersionInfoW(path, 0, static_cast<DWORD>(info.size()), info.data()));
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT size = 0;
+  ASSERT_TRUE(VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &size));
+  const int version = HIWORD(fixed->dwFileVersionMS) * 100 + LOWORD(fixed->dwFileVersionMS) * 10 +
+                      HIWORD(fixed->dwFileVersionLS);
+  EXPECT_EQ(version, Call("GetSysVersion"));
+  EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_DLL));
+  wchar_t* name = nullptr;
+  ASSERT_TRUE(VerQueryValueW(info.data(), L"\\StringFileInfo\\080404B0\\OriginalFilename",
+                             reinterpret_cast<void**>(&name), &size));
+  EXPECT_STREQ(name, L"Tovmir.dll");
+}
 
 TEST_F(DllTest, CalculatesATextAndUpdatesIt) {
   EXPECT_EQ(Call("GetSysVersion"), 201);
