@@ -2,7 +2,6 @@
 // GBK, into the files of a system directory. Both folders must exist and be empty.
 //
 // It is a tool of the build, and works on the library's insides as no host could.
-#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
@@ -10,56 +9,11 @@
 #include "engine/text.h"
 #include "store/func_desc.h"
 #include "store/global_manage.h"
+#include "system_text.h"
 
 using namespace tovmir;
 
 namespace {
-
-// A line "KEY: value", and the indented lines below it.
-struct Entry {
-  std::string place;
-  std::string key;
-  std::string value;
-  std::string text;
-
-  void Require(bool condition, const std::string& complaint) const {
-    if (!condition) throw std::runtime_error(place + ": " + complaint);
-  }
-
-  template <size_t N>
-  void Fill(char (&field)[N], const std::string& content) const {
-    Require(!content.empty() && content.size() < N, "a name or a text is empty or too long");
-    SetField(field, content);
-  }
-
-  // The position of the value among the names.
-  int Choice(std::span<const wchar_t* const> names) const {
-    const auto found = std::ranges::find(names, GbkToWide(value));
-    Require(found != names.end(), "unknown " + key);
-    return static_cast<int>(found - names.begin());
-  }
-};
-
-std::vector<Entry> ReadEntries(const std::string& path) {
-  constexpr std::string_view kIndent = "    ";
-  std::ifstream file(path);
-  if (!file) throw std::runtime_error("cannot open " + path);
-  std::vector<Entry> entries;
-  int number = 0;
-  for (std::string line; std::getline(file, line);) {
-    const std::string place = path + ':' + std::to_string(++number);
-    if (line.starts_with(kIndent) && !entries.empty()) {
-      std::string& text = entries.back().text;
-      text += (text.empty() ? "" : "\r\n") + line.substr(kIndent.size());
-    } else if (!line.empty() && !line.starts_with('#')) {
-      const size_t colon = line.find(':');
-      Entry& entry = entries.emplace_back(Entry{place, line.substr(0, colon), "", ""});
-      entry.Require(colon != line.npos, "a colon is missing");
-      entry.value = line.substr(std::min(colon + 2, line.size()));
-    }
-  }
-  return entries;
-}
 
 void AddParam(tag_INDEXINFO& rec, const Entry& entry) {
   std::string name;
