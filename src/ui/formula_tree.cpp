@@ -74,8 +74,8 @@ std::vector<FormulaTreeRow> FormulaTreeRows(const QXGlobalManage& store, int tab
     }
   }
 
-  for (int number = 1; number <= store.GetIndexCount(); ++number) {
-    const tag_INDEXINFO* rec = store.GetIndexInfo(number);
+  // In the catalogue's order of names, so that each category lists its formulas alphabetically.
+  for (const tag_INDEXINFO* rec : store.SortedIndexes()) {
     if (!rec || !Listed(*rec, tab, use, store.SysEditMode())) continue;
     const size_t r = RootOf(rec->type);
     int parent = rootRows[r];

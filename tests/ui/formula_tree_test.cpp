@@ -9,7 +9,7 @@ namespace {
 using testing::ElementsAre;
 using testing::IsEmpty;
 
-// Numbers 1 to 8.
+// Numbers 1 to 8, in an order other than their names', which is the order the tree lists them in.
 constexpr Formula kFormulas[] = {
     {"MA", kTypeIndicator, 1, kFlagSystem},
     {"KDJ", kTypeIndicator, kOtherGroupId, 0},
@@ -49,20 +49,20 @@ TEST_F(FormulaTreeTest, ManagerListsEachFormulaUnderItsTypeAndCategory) {
   Fill(false);
   EXPECT_THAT(
       Formulas(kTabCategories, FormulaTreeUse::kManager),
-      ElementsAre(L"技术指标公式/超买超卖型/MA 说明 #1 @2", L"技术指标公式/其他类型/KDJ 说明 #2 @5",
-                  L"技术指标公式/其他类型/OBV 说明 #3 @5", L"交易策略公式/其他类型/T4 说明 #6 @6",
-                  L"技术指标公式/大势型/ODD 说明 #7 @4", L"五彩K线公式/其他类型/K8 说明 #8 @5"));
+      ElementsAre(L"五彩K线公式/其他类型/K8 说明 #8 @5", L"技术指标公式/其他类型/KDJ 说明 #2 @5",
+                  L"技术指标公式/超买超卖型/MA 说明 #1 @2", L"技术指标公式/其他类型/OBV 说明 #3 @5",
+                  L"技术指标公式/大势型/ODD 说明 #7 @4", L"交易策略公式/其他类型/T4 说明 #6 @6"));
   EXPECT_THAT(Formulas(kTabAll, FormulaTreeUse::kManager),
-              ElementsAre(L"技术指标公式/MA 说明 #1 @2", L"技术指标公式/KDJ 说明 #2 @5",
-                          L"技术指标公式/OBV 说明 #3 @5", L"交易策略公式/T4 说明 #6 @6",
-                          L"技术指标公式/ODD 说明 #7 @4", L"五彩K线公式/K8 说明 #8 @5"));
+              ElementsAre(L"五彩K线公式/K8 说明 #8 @5", L"技术指标公式/KDJ 说明 #2 @5",
+                          L"技术指标公式/MA 说明 #1 @2", L"技术指标公式/OBV 说明 #3 @5",
+                          L"技术指标公式/ODD 说明 #7 @4", L"交易策略公式/T4 说明 #6 @6"));
   EXPECT_THAT(
       Formulas(kTabSystem, FormulaTreeUse::kManager),
       ElementsAre(L"技术指标公式/超买超卖型/MA 说明 #1 @2", L"技术指标公式/大势型/ODD 说明 #7 @4"));
   EXPECT_THAT(
       Formulas(kTabUser, FormulaTreeUse::kManager),
-      ElementsAre(L"技术指标公式/其他类型/KDJ 说明 #2 @5", L"技术指标公式/其他类型/OBV 说明 #3 @5",
-                  L"交易策略公式/其他类型/T4 说明 #6 @6", L"五彩K线公式/其他类型/K8 说明 #8 @5"));
+      ElementsAre(L"五彩K线公式/其他类型/K8 说明 #8 @5", L"技术指标公式/其他类型/KDJ 说明 #2 @5",
+                  L"技术指标公式/其他类型/OBV 说明 #3 @5", L"交易策略公式/其他类型/T4 说明 #6 @6"));
   for (const int tab : {-1, int{kFormulaTabs}}) {
     EXPECT_THAT(FormulaTreeRows(store, tab, FormulaTreeUse::kManager), IsEmpty()) << tab;
   }
@@ -70,19 +70,18 @@ TEST_F(FormulaTreeTest, ManagerListsEachFormulaUnderItsTypeAndCategory) {
 
 TEST_F(FormulaTreeTest, HiddenFormulasShowInSystemEditModeOrInThePicker) {
   Fill(true);
-  EXPECT_THAT(Formulas(kTabSystem, FormulaTreeUse::kManager),
-              ElementsAre(L"技术指标公式/超买超卖型/MA 说明 #1 @2",
-                          L"条件选股公式/指标条件选股/HID 说明 #4 @2",
-                          L"技术指标公式/大势型/ODD 说明 #7 @4"));
+  EXPECT_THAT(
+      Formulas(kTabSystem, FormulaTreeUse::kManager),
+      ElementsAre(L"条件选股公式/指标条件选股/HID 说明 #4 @2",
+                  L"技术指标公式/超买超卖型/MA 说明 #1 @2", L"技术指标公式/大势型/ODD 说明 #7 @4"));
 
   Fill(false);
   EXPECT_THAT(
       Formulas(kTabCategories, FormulaTreeUse::kPicker),
-      ElementsAre(L"技术指标公式/超买超卖型/MA 说明 #1 @2", L"技术指标公式/其他类型/KDJ 说明 #2 @2",
-                  L"技术指标公式/其他类型/OBV 说明 #3 @2",
-                  L"条件选股公式/指标条件选股/HID 说明 #4 @2",
-                  L"交易策略公式/其他类型/T4 说明 #6 @2", L"技术指标公式/大势型/ODD 说明 #7 @2",
-                  L"五彩K线公式/其他类型/K8 说明 #8 @2"));
+      ElementsAre(L"条件选股公式/指标条件选股/HID 说明 #4 @2",
+                  L"五彩K线公式/其他类型/K8 说明 #8 @2", L"技术指标公式/其他类型/KDJ 说明 #2 @2",
+                  L"技术指标公式/超买超卖型/MA 说明 #1 @2", L"技术指标公式/其他类型/OBV 说明 #3 @2",
+                  L"技术指标公式/大势型/ODD 说明 #7 @2", L"交易策略公式/其他类型/T4 说明 #6 @2"));
 }
 
 TEST_F(FormulaTreeTest, RootsAndCategoriesComeFirstInTheStoresOrder) {

@@ -162,8 +162,8 @@ TEST_F(ManagerTest, EachTabListsItsFormulasAndHiddenOnesOnlyInSystemEditMode) {
         L"技术指标公式/其他类型/OBV 能量潮", L"交易策略公式/其他类型/T4 策略"}},
       {0,
        1,
-       {L"技术指标公式/MA 移动平均", L"技术指标公式/PRO 大势", L"技术指标公式/均线 我的均线",
-        L"技术指标公式/KDJ 随机指标", L"技术指标公式/OBV 能量潮", L"交易策略公式/T4 策略"}},
+       {L"技术指标公式/KDJ 随机指标", L"技术指标公式/MA 移动平均", L"技术指标公式/OBV 能量潮",
+        L"技术指标公式/PRO 大势", L"技术指标公式/均线 我的均线", L"交易策略公式/T4 策略"}},
       {0, 2, {L"技术指标公式/大势型/PRO 大势", L"技术指标公式/超买超卖型/MA 移动平均"}},
       {0,
        3,
@@ -175,8 +175,8 @@ TEST_F(ManagerTest, EachTabListsItsFormulasAndHiddenOnesOnlyInSystemEditMode) {
         L"条件选股公式/指标条件选股/HID 隐藏"}},
       {1,
        1,
-       {L"技术指标公式/MA 移动平均", L"技术指标公式/PRO 大势", L"技术指标公式/均线 我的均线",
-        L"技术指标公式/KDJ 随机指标", L"技术指标公式/OBV 能量潮", L"条件选股公式/HID 隐藏",
+       {L"技术指标公式/KDJ 随机指标", L"技术指标公式/MA 移动平均", L"技术指标公式/OBV 能量潮",
+        L"技术指标公式/PRO 大势", L"技术指标公式/均线 我的均线", L"条件选股公式/HID 隐藏",
         L"交易策略公式/T4 策略"}},
   };
   for (const int sysEditMode : {0, 1}) {

@@ -180,7 +180,7 @@ TEST_F(FormulaPicker, EachTabListsItsFormulasHiddenOnesToo) {
     std::vector<std::wstring> formulas;
   } kTabs[] = {
       {1,
-       {L"技术指标公式/MA 说明", L"技术指标公式/KDJ 说明", L"技术指标公式/OBV 说明",
+       {L"技术指标公式/KDJ 说明", L"技术指标公式/MA 说明", L"技术指标公式/OBV 说明",
         L"条件选股公式/HID 说明", L"交易策略公式/T4 说明", L"五彩K线公式/K8 说明"}},
       {2,
        {L"技术指标公式/超买超卖型/MA 说明", L"条件选股公式/指标条件选股/HID 说明",
