@@ -104,6 +104,8 @@ StatementPtr for_statement::Clone() const {
 while_statement::while_statement(ExpressionPtr condition, StatementPtr body)
     : m_condition(std::move(condition)), m_body(std::move(body)) {}
 
+// A CONTINUE tests the condition again too: a body that skipped it would run forever as soon as
+// the CONTINUE were taken on every pass, and the host's thread with it.
 void while_statement::Execute(CFormular& f) {
   while (ValueOf(*m_condition, f).ToBool() && RunPass(*m_body, f)) {
   }

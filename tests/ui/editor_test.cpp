@@ -36,6 +36,8 @@ constexpr int kSaveAs = 155;
 constexpr int kRefFormula = 175;
 constexpr int kTable = 5000;
 constexpr int kGroup = 1008;
+constexpr int kFirstBound = 1009;
+constexpr int kShowDraw = 5005;
 constexpr int kDrawStyle = 5096;
 constexpr int kCopyName = 155;
 constexpr int kPasswordPrompt = 196;
@@ -149,6 +151,61 @@ TEST_F(EditorTest, StoresANewFormulaThatCalculatesUnderItsNameAfterARestart) {
   const auto& stored = *reinterpret_cast<const tag_INDEXINFO*>(rec.rec);
   EXPECT_EQ(stored.periodStates[kPeriodIntraday], kPeriodUnavailable);
   EXPECT_EQ(Calculate(rec.Number(), {1, 3}), 6);
+}
+
+// The type gives the caption, the draw styles and whether the bounds and reference lines can be
+// typed; either of two features of Init offers two more styles for an indicator.
+TEST_F(EditorTest, TheTypeDecidesTheCaptionTheDrawStylesAndTheAxisFields) {
+  const struct {
+    int type;
+    uint32_t features;
+    std::wstring caption;
+    std::vector<std::wstring> styles;  // none: the combo is hidden
+    bool showDraw;                     // the check "显示画线" is there
+    bool axis;
+  } kCases[] = {
+      {kTypeIndicator, 0, L"新建技术指标公式", {L"副图", L"主图叠加"}, false, true},
+      {kTypeIndicator,
+       kFeatureNoLegacyFiles,
+       L"新建技术指标公式",
+       {L"副图", L"主图叠加", L"主图相对叠加", L"主图"},
+       false,
+       true},
+      {kTypeCondition, 0, L"新建条件选股公式", {L"副图", L"主图叠加"}, true, false},
+      {kTypeTradingSystem, 0, L"新建交易测试公式", {}, false, false},
+      {kTypeColorKLine, 0, L"新建五彩K线公式", {}, false, false},
+  };
+  for (const auto& test : kCases) {
+    ASSERT_EQ(Call("Init", 10, m_sys.Path().c_str(), m_user.Path().c_str(), 0, test.features), 1);
+    Editor editor([&] { return Call("PopupCreateDlg", test.type, ""); }, test.caption);
+    ASSERT_TRUE(editor.Dialog()) << test.type;
+    const HWND styles = editor.Item(kDrawStyle);
+    std::vector<std::wstring> shown;
+    const auto count = IsWindowVisible(styles) ? SendMessageW(styles, CB_GETCOUNT, 0, 0) : 0;
+    for (int i = 0; i < count; ++i) shown.push_back(ComboText(styles, i));
+    EXPECT_EQ(shown, test.styles) << test.type;
+    EXPECT_EQ(IsWindowVisible(editor.Item(kShowDraw)) != FALSE, test.showDraw) << test.type;
+    EXPECT_EQ(IsWindowEnabled(editor.Item(kFirstBound)) != FALSE, test.axis) << test.type;
+    EXPECT_EQ(IsWindowEnabled(editor.Item(kRefLines)) != FALSE, test.axis) << test.type;
+
+    const auto axisOpen = [&] { return IsWindowEnabled(editor.Item(kRefLines)) != FALSE; };
+    if (test.showDraw) {
+      // A screening formula that draws chooses where, and in its own pane it has an axis.
+      EXPECT_FALSE(IsWindowEnabled(styles));
+      SendMessageW(editor.Item(kShowDraw), BM_SETCHECK, BST_CHECKED, 0);
+      Click(editor.Dialog(), kShowDraw);
+      EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(styles) && axisOpen(); }));
+    }
+    if (test.axis || test.showDraw) {
+      // Over the main chart's prices the lines have no axis of their own.
+      SendMessageW(styles, CB_SETCURSEL, 1, 0);
+      PostMessageW(editor.Dialog(), WM_COMMAND, MAKEWPARAM(kDrawStyle, CBN_SELCHANGE),
+                   reinterpret_cast<LPARAM>(styles));
+      EXPECT_TRUE(WaitUntil([&] { return !axisOpen(); })) << test.type;
+    }
+    EXPECT_EQ(editor.Close(IDCANCEL), 1);
+    Call<void>("UnInit");
+  }
 }
 
 TEST_F(EditorTest, OkRefusesAnEmptyOrTakenNameAndAsksAboutAWarning) {
