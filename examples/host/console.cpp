@@ -32,7 +32,7 @@ std::wstring FromGbk(const std::string& text) {
 }
 
 std::string ToGbk(const std::wstring& text) {
-  const std::string gbk = Narrow(kGbk, text);
+  std::string gbk = Narrow(kGbk, text);
   if (FromGbk(gbk) != text) throw UserError{L"GBK cannot express every character of " + text};
   return gbk;
 }

@@ -52,7 +52,7 @@ constexpr std::string_view kExampleMark = "例：";
 std::string ToUtf8(std::wstring_view text) {
   std::string bytes;
   for (const wchar_t c : text) {
-    const auto code = static_cast<uint32_t>(c);
+    const auto code = static_cast<char16_t>(c);
     if (code < 0x80) {
       bytes += static_cast<char>(code);
     } else if (code < 0x800) {

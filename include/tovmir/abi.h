@@ -62,11 +62,11 @@ template <class T>
 void* DestroyThroughSlot(T* object, unsigned int flags) {
   if (flags & 2) {
     size_t* const count = reinterpret_cast<size_t*>(object) - 1;
-    for (size_t i = *count; i-- > 0;) object[i].~T();
+    for (size_t i = *count; i-- > 0;) object[i].T::~T();
     if (flags & 1) ::operator delete[](count);
     return count;
   }
-  object->~T();
+  object->T::~T();
   if (flags & 1) ::operator delete(object);
   return object;
 }

@@ -32,7 +32,7 @@ void Forget(_qxvalue& cell) { std::memset(static_cast<void*>(&cell), 0, sizeof c
 // value has, reads as empty.
 void Adopt(_qxvalue& cell) {
   unsigned char raw[sizeof(_qxvalue)];
-  std::memcpy(raw, &cell, sizeof raw);
+  std::memcpy(raw, static_cast<const void*>(&cell), sizeof raw);
   switch (static_cast<_qxvalue::Tag>(raw[0])) {
     case _qxvalue::Tag::kEmpty:
     case _qxvalue::Tag::kInt:

@@ -171,10 +171,10 @@ void CFormular::Func_MARKETINFO(_qxresult& result, const FuncArgs& args) {
       tag_MARKETTIME clock = {};
       if (!host.GetMarketTime(m_market, &clock)) return;
       const uint32_t date = clock.date;
-      const int minute = date & 0x3F;
-      const int hour = (date >> 6) & 0x1F;
-      const int day = (date >> 11) & 0x1F;
-      const int month = (date >> 16) & 0xF;
+      const int minute = static_cast<int>(date & 0x3F);
+      const int hour = static_cast<int>((date >> 6) & 0x1F);
+      const int day = static_cast<int>((date >> 11) & 0x1F);
+      const int month = static_cast<int>((date >> 16) & 0xF);
       const int year = static_cast<int>(date >> 20);
       const int second = static_cast<int>(clock.second >> 26);
       const int value = args.id() == Id::kMarketDate ? (year - 1900) * 10000 + month * 100 + day

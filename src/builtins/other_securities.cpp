@@ -163,7 +163,10 @@ AlignedLine AlignLine(CFormular& f, const Series& values, std::span<const tag_HI
     RefRecord& record = line.records[j];
     std::memcpy(record.time, &bar, sizeof record.time);
     record.index = static_cast<uint32_t>(j);
-    if (j < values.size()) std::memcpy(record.cell, &values[j], sizeof(_qxvalue));
+    // Only the bytes, uncounted: the value itself stays in the line.
+    if (j < values.size()) {
+      std::memcpy(record.cell, static_cast<const void*>(&values[j]), sizeof(_qxvalue));
+    }
   }
   AlignRecords(f, line.records.data(), otherCount, period);
   return line;
@@ -229,11 +232,6 @@ std::optional<size_t> LineOf(const tag_INDEXINFO& rec, std::string_view name) {
   const auto [stop, error] = std::from_chars(name.data() + 1, end, n);
   if (error != std::errc() || stop != end || n < 0 || n >= rec.outputCount) return std::nullopt;
   return n;
-}
-
-template <class T>
-bool SameBytes(const T& a, const T& b) {
-  return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
 // The sub-formula of the record, compiled: the one kept from earlier calls while the record is

@@ -1,6 +1,7 @@
 // Reading an indicator record, whose counts and texts come from a host or a file.
 #pragma once
 
+#include <cstring>
 #include <span>
 #include <string_view>
 
@@ -17,5 +18,11 @@ int FindParam(const tag_INDEXINFO& rec, std::string_view name);
 
 // The value that the parameter set holds for the period, or else the definition's default.
 _qxvalue ParamValue(const tag_INDEXINFO& rec, int param, uint16_t period);
+
+// Whether two records, or two parts of records, hold the same bytes.
+template <class T>
+bool SameBytes(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
 
 }  // namespace tovmir

@@ -1,7 +1,6 @@
 #include "interface/calculation.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "engine/index_record.h"
 #include "engine/text.h"
@@ -12,11 +11,6 @@ namespace {
 
 // Such a record is made anew for each call, as the one around a formula text is.
 bool IsTemporary(const tag_INDEXINFO& rec) { return rec.name[0] == '\0'; }
-
-template <class T>
-bool SameBytes(const T& a, const T& b) {
-  return std::memcmp(&a, &b, sizeof(T)) == 0;
-}
 
 bool IsAcceptable(const tag_INDEXINFO& rec, const CalcInput& input) {
   if (rec.flags & kFlagDeleted) return false;

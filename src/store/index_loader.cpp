@@ -173,7 +173,7 @@ class IndexLoader {
     for (int number = 1;; ++number) {
       const std::string suffix = number == 1 ? mark : mark + std::to_string(number);
       const size_t room = sizeof tag_INDEXINFO::name - 1 - suffix.size();
-      const std::string candidate = std::string(CutText(name, room)) + suffix;
+      std::string candidate = std::string(CutText(name, room)) + suffix;
       if (!m_store.FindIndexByName(candidate) && !isTaken(candidate)) return candidate;
     }
   }

@@ -93,7 +93,7 @@ bool CFuncDescForm::OnInitDialog() {
     AddEntry(m_category.Handle(), kCategoryNames[category - 1], category);
   }
   for (size_t i = 0; i < std::size(kVisibilityNames); ++i) {
-    AddEntry(m_visibility.Handle(), kVisibilityNames[i], static_cast<LPARAM>(i + 1));
+    AddEntry(m_visibility.Handle(), kVisibilityNames[i], static_cast<LPARAM>(i) + 1);
   }
   LoadFromDesc();
   return true;

@@ -65,7 +65,7 @@ void StartFunctionLists(HWND categories, HWND functions, HIMAGELIST images) {
   InsertListColumn(categories, 0, L"", kCategoryWidth);
   AddRow(categories, L"全部函数", kCategoryImage, 0);
   for (size_t i = 0; i < std::size(kCategoryNames); ++i) {
-    AddRow(categories, kCategoryNames[i], kCategoryImage, static_cast<LPARAM>(i + 1));
+    AddRow(categories, kCategoryNames[i], kCategoryImage, static_cast<LPARAM>(i) + 1);
   }
   ListView_SetSelectionMark(categories, 0);
 }

@@ -62,7 +62,6 @@ constexpr size_t kShortcutBytes = sizeof(tag_INDEXINFO::shortcut) - 1;
 constexpr size_t kDescriptionBytes = sizeof(tag_INDEXINFO::description) - 1;
 
 constexpr int kParamRowHeight = 20;
-constexpr int kParamDecimals = 4;
 constexpr int kAxisDecimals = 2;
 // A new formula is not offered for the intraday chart.
 constexpr int kIntradayPeriod = 13;
@@ -110,7 +109,7 @@ std::wstring WideOf(const char (&field)[N]) {
 
 size_t CountReturns(const std::string& text, size_t from, size_t to) {
   to = std::min(to, text.size());
-  return from >= to ? 0 : std::count(text.begin() + from, text.begin() + to, '\r');
+  return from >= to ? 0 : std::count(text.data() + from, text.data() + to, '\r');
 }
 
 }  // namespace

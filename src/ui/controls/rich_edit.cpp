@@ -206,8 +206,6 @@ void CQXRichEdit::ApplyLeftMargin() {
   Send(EM_SETRECT, 0, reinterpret_cast<LPARAM>(&format));
 }
 
-bool CQXRichEdit::LineNumbersShown() const { return m_lineNumbers != 0; }
-
 void CQXRichEdit::ShowTip(POINT screenPoint, const std::wstring& title, const std::wstring& body) {
   if (!m_tip.Handle()) return;
   m_tip.SetPosition(screenPoint);

@@ -37,7 +37,6 @@ class CQXRichEdit : public Window {
   // colour; see ColorRuns.
   void SetColor(int from, int to, COLORREF color);
   void ShowLineNumber(bool on);
-  bool LineNumbersShown() const;
   // Tab types a tab character unless this is turned off; then the key is left to the windows
   // around the control.
   void SetTabInsertion(bool on) { m_insertsTabs = on; }

@@ -145,7 +145,7 @@ void CTipWnd::Paint() {
   const SIZE size = {r.right, r.bottom};
   if ((size.cx != m_shapeSize.cx || size.cy != m_shapeSize.cy) &&
       SetWindowRgn(Handle(), shape.get(), TRUE)) {
-    shape.release();
+    static_cast<void>(shape.release());  // the window owns the region now
     m_shapeSize = size;
   }
 }

@@ -36,7 +36,6 @@ class UndoRing {
   // The newest record, taken out of the ring; none when it is empty.
   std::optional<UNDOINFO> Pop();
   bool CanUndo() const { return m_current != m_base; }
-  const UNDOINFO* Newest() const { return CanUndo() ? &m_slots[m_current] : nullptr; }
   void Clear() { *this = UndoRing(); }
 
  private:

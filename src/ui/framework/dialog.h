@@ -54,7 +54,6 @@ class Dialog : public Window {
   bool Create(HWND parent);
   // Ends the loop of DoModal, which then destroys the window.
   void EndDialog(INT_PTR result);
-  bool IsRunning() const { return m_running; }
 
   HWND Item(int id) const { return GetDlgItem(Handle(), id); }
   std::wstring ItemText(int id) const;
