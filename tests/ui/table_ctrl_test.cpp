@@ -429,6 +429,43 @@ TEST_F(TableCtrlTest, KindsOnlyFromOneToFourAndInsideTheTable) {
   EXPECT_EQ(SendMessageW(m_table, LVM_GETNEXTITEM, -1, LVNI_SELECTED), 2);
 }
 
+// A click that reaches no cell, beside the columns or below the rows, closes the field as a click
+// on another cell would: its text is stored and the parent told.
+TEST_F(TableCtrlTest, AClickOutsideTheCellsClosesTheField) {
+  Open();
+  // Room below the rows.
+  OnThread([&] {
+    while (SendMessageW(m_table, LVM_GETITEMCOUNT, 0, 0) > 3) {
+      SendMessageW(m_table, LVM_DELETEITEM, 3, 0);
+    }
+  });
+  const Cell cell = {0, 3};
+  const RECT last = CellRect({2, kColumns - 1});
+  RECT client = {};
+  GetClientRect(m_table, &client);
+  const struct {
+    int x;
+    int y;
+  } points[] = {{last.right + 10, (last.top + last.bottom) / 2}, {10, last.bottom + 10}};
+  for (const auto& [x, y] : points) {
+    SCOPED_TRACE(testing::Message() << x << ", " << y);
+    ASSERT_LT(x, client.right);
+    ASSERT_LT(y, client.bottom);
+    EditCell(cell);
+    Type(m_edit, std::to_wstring(x));
+    PostMessageW(m_table, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    PostMessageW(m_table, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+    Settle();
+    EXPECT_EQ(Editing(), kNoCell);
+    EXPECT_FALSE(IsWindowVisible(m_edit));
+    EXPECT_EQ(TextAt(cell), std::to_wstring(x));
+    const auto seen = m_host->Notices();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].wParam, CellWord(cell));
+    EXPECT_EQ(seen[0].lParam, ui::kTableTextStored);
+  }
+}
+
 TEST_F(TableCtrlTest, ColumnsAreAtLeastThirtyPixelsWide) {
   Open();
   const int column = 6;

@@ -354,7 +354,12 @@ LRESULT CTableCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       LVHITTESTINFO hit = {};
       hit.pt = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
       Send(LVM_SUBITEMHITTEST, 0, reinterpret_cast<LPARAM>(&hit));
-      if (hit.iItem >= 0 && hit.iSubItem >= 0 && StartEdit(hit.iItem, hit.iSubItem)) return 0;
+      if (hit.iItem < 0 || hit.iSubItem < 0) {
+        // Beside the columns or below the rows: closed as a click on a plain cell closes it.
+        EndEdit(true, false);
+      } else if (StartEdit(hit.iItem, hit.iSubItem)) {
+        return 0;
+      }
       return Default();
     }
     case WM_LBUTTONDBLCLK:
