@@ -68,11 +68,6 @@ std::string Trim(std::string_view text) {
   return std::string(text.substr(first, text.find_last_not_of(" \t\r") - first + 1));
 }
 
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
 // The documents are UTF-8, formulas GBK. Characters of the basic plane are enough for both.
 std::wstring Utf8ToWide(std::string_view text) {
   std::wstring wide;
@@ -155,7 +150,7 @@ std::string ReadValues(const std::string& text, Example* example) {
     if (line.empty() || line.starts_with("# ")) continue;
     if (const size_t equals = line.find('='); equals != line.npos && line.find(':') == line.npos) {
       Expected value;
-      const std::string name = Upper(Trim(line.substr(0, equals)));
+      const std::string name = UpperCase(Trim(line.substr(0, equals)));
       if (name.empty() || !ReadNumber(Trim(line.substr(equals + 1)), &value)) {
         return "not a parameter: " + line;
       }
@@ -164,7 +159,7 @@ std::string ReadValues(const std::string& text, Example* example) {
     }
     const size_t colon = line.find(':');
     if (colon == line.npos || colon == 0) return "neither NAME: values nor NAME = value: " + line;
-    const std::string name = Upper(Trim(line.substr(0, colon)));
+    const std::string name = UpperCase(Trim(line.substr(0, colon)));
     std::istringstream words(line.substr(colon + 1));
     std::vector<Expected> values;
     for (std::string word; words >> word;) {
@@ -256,7 +251,7 @@ std::vector<std::string> Check(const Example& example) {
   rec.type = kTypeIndicator;
   for (const auto& [name, value] : example.params) {
     tag_INDEXPARAM& param = rec.params[rec.paramCount++];
-    SetField(param.name, name);
+    SetField(param.name, WideToGbk(Utf8ToWide(name)));
     param.number = {value, -1e9, 1e9, 1};
   }
 
@@ -274,7 +269,9 @@ std::vector<std::string> Check(const Example& example) {
   for (const auto& [name, expected] : example.outputs) {
     if (!compiled) break;
     int line = 0;
-    while (line < rec.outputCount && Upper(out[line].name) != name) ++line;
+    // The document's names are UTF-8, the library's GBK.
+    const std::string gbkName = WideToGbk(Utf8ToWide(name));
+    while (line < rec.outputCount && UpperCase(out[line].name) != gbkName) ++line;
     if (line == rec.outputCount) {
       complain("no output " + name);
       continue;
