@@ -14,6 +14,11 @@ IMPORT_NAME = 1  # import by the symbol's own name
 IMPORT_NAME_NOPREFIX = 2  # the same, without its first character
 
 
+def is_stdcall(name):
+    """A C function's stdcall name as exported: _Name@bytes."""
+    return name.startswith("_") and "@" in name
+
+
 def exported_names(dll):
     data = open(dll, "rb").read()
     pe = struct.unpack_from("<I", data, 0x3C)[0]
@@ -48,7 +53,7 @@ def main():
     for name in names:
         if name.startswith("??_7"):  # a virtual table
             lines.append(f"  {name} DATA")
-        elif name.startswith("_") and "@" in name:  # the tool puts the underscore back
+        elif is_stdcall(name):  # the tool puts the underscore back
             lines.append("  " + name[1:])
         else:
             lines.append("  " + name)
@@ -63,11 +68,11 @@ def main():
     while at >= 0:
         name = library[at + 20:library.index(0, at + 20)].decode("ascii")
         kind = struct.unpack_from("<H", library, at + 18)[0]
-        if (kind >> 2) & 7 == IMPORT_NAME_NOPREFIX and name.startswith("_") and "@" in name:
+        if (kind >> 2) & 7 == IMPORT_NAME_NOPREFIX and is_stdcall(name):
             struct.pack_into("<H", library, at + 18, (kind & ~(7 << 2)) | (IMPORT_NAME << 2))
             patched += 1
         at = library.find(header, at + 20)
-    if patched != sum(1 for name in names if name.startswith("_") and "@" in name):
+    if patched != sum(1 for name in names if is_stdcall(name)):
         sys.exit(f"{output}: {patched} stdcall imports marked, other than the DLL's")
     open(output, "wb").write(library)
 
