@@ -176,6 +176,9 @@ void CIndexAddFunc::OnSize(int width, int height) {
     SetWindowPos(m_custForm.Handle(), nullptr, page.left, page.top, page.right - page.left,
                  page.bottom - page.top, kFlags);
   }
+  // A moved button keeps the picture it had, but lands where the dialog is still to paint its
+  // background, which does not spare its controls: without this it vanishes once the dialog grows.
+  RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 bool CIndexAddFunc::OnNotify(NMHDR& header, LRESULT& result) {

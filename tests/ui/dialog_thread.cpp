@@ -231,14 +231,18 @@ void SavePicture(const std::string& name) {
   }
 }
 
-void PaintNow(HWND window) {
-  RedrawWindow(window, nullptr, nullptr,
-               RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+void WaitPainted(HWND window) {
   WaitUntil([window] {
     bool unpainted = GetUpdateRect(window, nullptr, FALSE) != FALSE;
     EnumChildWindows(window, NoteUnpainted, reinterpret_cast<LPARAM>(&unpainted));
     return !unpainted;
   });
+}
+
+void PaintNow(HWND window) {
+  RedrawWindow(window, nullptr, nullptr,
+               RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  WaitPainted(window);
 }
 
 void Picture(HWND window, const std::string& name) {

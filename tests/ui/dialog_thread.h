@@ -103,6 +103,9 @@ std::vector<DWORD> ScreenPixels(const RECT& box);
 // When TOVMIR_PICTURES names a folder, writes what the screen shows there as NAME.ppm.
 void SavePicture(const std::string& name);
 
+// Returns once the window and all inside it have nothing left to paint on their thread.
+void WaitPainted(HWND window);
+
 // Repaints the window and all inside it, and returns once they have painted themselves on their
 // thread.
 void PaintNow(HWND window);

@@ -6,6 +6,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,15 @@ Extent CornerDistance(HWND dialog, HWND control) {
   GetWindowRect(control, &rect);
   MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
   return {client.right - rect.left, client.bottom - rect.top};
+}
+
+// Whether the screen shows a pixel of a button's text inside the button: whether it is drawn.
+bool ShowsButtonText(HWND button) {
+  RECT box = {};
+  GetWindowRect(button, &box);
+  const DWORD ink = GetSysColor(COLOR_BTNTEXT);
+  const DWORD pixel = (GetRValue(ink) << 16) | (GetGValue(ink) << 8) | GetBValue(ink);
+  return std::ranges::any_of(ScreenPixels(box), [pixel](DWORD shown) { return shown == pixel; });
 }
 
 // The manager on a thread of its own, with its first page and that page's list of functions; all
@@ -500,6 +510,34 @@ TEST_F(FunctionManager, AddsAUserFunctionThatFormulasCallAfterTheNextStart) {
   Chart chart({1, 2, 3});
   ASSERT_TRUE(chart.Calc("\"CUSTOMED@TWICE\"(C)"));
   EXPECT_THAT(chart.Line(), AreValues({2, 4, 6}));
+}
+
+// Maximised on the user-function page, the dialog draws "添加" and "退出" where they have moved to,
+// without a repaint that the test asks for.
+TEST_F(FunctionManager, DrawsItsButtonsWhereTheMaximisedDialogMovedThem) {
+  Start(false);
+  Manager manager(store);
+  ASSERT_TRUE(manager.window);
+  SelectTab(manager.window, 1);
+  const HWND buttons[] = {GetDlgItem(manager.window, IDOK), GetDlgItem(manager.window, IDCANCEL)};
+  WaitPainted(manager.window);
+  for (HWND button : buttons) EXPECT_TRUE(ShowsButtonText(button)) << WideToGbk(TextOf(button));
+  RECT before = {};
+  GetWindowRect(buttons[1], &before);
+
+  ShowWindow(manager.window, SW_MAXIMIZE);
+  ASSERT_TRUE(IsZoomed(manager.window));
+  WaitPainted(manager.window);
+  RECT after = {};
+  GetWindowRect(buttons[1], &after);
+  EXPECT_GT(after.left, before.left);
+  for (HWND button : buttons) {
+    EXPECT_TRUE(IsWindowVisible(button));
+    EXPECT_TRUE(ShowsButtonText(button)) << WideToGbk(TextOf(button));
+  }
+  SavePicture("function_manager_maximised");
+  Click(manager.window, IDCANCEL);
+  EXPECT_EQ(manager.thread.Join(), IDCANCEL);
 }
 
 // Saving in "修改自定义函数" registers the function again, which replaces its descriptions: the
