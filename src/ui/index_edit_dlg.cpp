@@ -185,6 +185,9 @@ bool CIndexEditDlg::OnInitDialog() {
   m_editFormula.SetIndexInfo(&m_IndexInfo);
   m_editFormula.ColorizeAll();
   m_editFormula.Send(EM_EMPTYUNDOBUFFER);
+  // Over the window that it was opened from, not where its template would put it: at that
+  // window's corner, or at the screen's.
+  CentreOnOwner(Handle());
   return true;
 }
 

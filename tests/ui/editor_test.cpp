@@ -153,6 +153,59 @@ TEST_F(EditorTest, StoresANewFormulaThatCalculatesUnderItsNameAfterARestart) {
   EXPECT_EQ(Calculate(rec.Number(), {1, 3}), 6);
 }
 
+POINT CentreOf(const RECT& rect) {
+  return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+}
+
+// Whether two points lie within a pixel of each other, as two centres of odd and even widths do.
+testing::AssertionResult AtOnePixel(POINT one, POINT other) {
+  if (std::abs(one.x - other.x) <= 1 && std::abs(one.y - other.y) <= 1) {
+    return testing::AssertionSuccess();
+  }
+  return testing::AssertionFailure()
+         << "(" << one.x << ", " << one.y << ") is not at (" << other.x << ", " << other.y << ")";
+}
+
+// The editor opens in the middle of the host's window that it was opened over, moved only as far as
+// it takes to lie on the work area; over no window, in the middle of the work area.
+TEST_F(EditorTest, OpensCentredOnItsOwnerInsideTheWorkArea) {
+  ASSERT_EQ(Init(10), 1);
+  RECT work = {};
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
+  // Where the editor stood, opened with the host's window at `host`, or with that window hidden.
+  const auto openOver = [&](const RECT* host) {
+    Editor editor(
+        [&] {
+          const HWND window = GetActiveWindow();
+          if (host) {
+            MoveWindow(window, host->left, host->top, host->right - host->left,
+                       host->bottom - host->top, TRUE);
+          } else {
+            ShowWindow(window, SW_HIDE);
+          }
+          return Call("PopupCreateDlg", 1, "");
+        },
+        kNewCaption);
+    RECT rect = {};
+    if (editor.Dialog()) GetWindowRect(editor.Dialog(), &rect);
+    editor.Close(IDCANCEL);
+    return rect;
+  };
+
+  const RECT inside = {work.left + 400, work.top + 300, work.left + 700, work.top + 500};
+  const RECT centred = openOver(&inside);
+  EXPECT_TRUE(AtOnePixel(CentreOf(centred), CentreOf(inside)));
+  EXPECT_GE(centred.left, work.left);
+  EXPECT_GE(centred.top, work.top);
+
+  const RECT corner = {work.right - 300, work.bottom - 200, work.right, work.bottom};
+  const RECT pushed = openOver(&corner);
+  EXPECT_EQ(pushed.right, work.right);
+  EXPECT_EQ(pushed.bottom, work.bottom);
+
+  EXPECT_TRUE(AtOnePixel(CentreOf(openOver(nullptr)), CentreOf(work)));
+}
+
 // The type gives the caption, the draw styles and whether the bounds and reference lines can be
 // typed; either of two features of Init offers two more styles for an indicator.
 TEST_F(EditorTest, TheTypeDecidesTheCaptionTheDrawStylesAndTheAxisFields) {

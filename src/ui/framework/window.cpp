@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+
 #include "ui/framework/app.h"
 
 namespace tovmir::ui {
@@ -109,6 +111,31 @@ void InsertTab(HWND tab, int index, const wchar_t* text) {
   item.mask = TCIF_TEXT;
   item.pszText = const_cast<wchar_t*>(text);
   SendMessageW(tab, TCM_INSERTITEMW, index, reinterpret_cast<LPARAM>(&item));
+}
+
+void CentreOnOwner(HWND window) {
+  HWND owner = GetWindow(window, GW_OWNER);
+  if (owner && (!IsWindowVisible(owner) || IsIconic(owner))) owner = nullptr;
+  MONITORINFO monitor = {};
+  monitor.cbSize = sizeof monitor;
+  if (!GetMonitorInfoW(MonitorFromWindow(owner ? owner : window, MONITOR_DEFAULTTOPRIMARY),
+                       &monitor)) {
+    return;
+  }
+  const RECT work = monitor.rcWork;
+  RECT around = work;
+  if (owner) GetWindowRect(owner, &around);
+  RECT rect = {};
+  GetWindowRect(window, &rect);
+  const LONG width = rect.right - rect.left;
+  const LONG height = rect.bottom - rect.top;
+  const LONG left = std::max(
+      work.left,
+      std::min(around.left + (around.right - around.left - width) / 2, work.right - width));
+  const LONG top = std::max(
+      work.top,
+      std::min(around.top + (around.bottom - around.top - height) / 2, work.bottom - height));
+  SetWindowPos(window, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 }  // namespace tovmir::ui

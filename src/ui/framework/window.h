@@ -71,4 +71,9 @@ RECT ChildRect(HWND parent, HWND child);
 // Inserts a tab with that text at `index` of a tab control.
 void InsertTab(HWND tab, int index, const wchar_t* text);
 
+// Puts a top-level window in the middle of its owner, or of the work area when it has no owner on
+// the screen, and then moves it as little as it takes to lie inside that work area: its top-left
+// corner stays inside when it is larger.
+void CentreOnOwner(HWND window);
+
 }  // namespace tovmir::ui
