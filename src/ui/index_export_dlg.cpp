@@ -3,14 +3,17 @@
 #include <commctrl.h>
 #include <commdlg.h>
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "engine/text.h"
 #include "platform/platform.h"
 #include "store/cipher.h"
 #include "store/global_manage.h"
 #include "store/transfer.h"
-#include "ui/formula_tree.h"
+#include "ui/formula_tree_view.h"
 #include "ui/framework/app.h"
-#include "ui/index_sel_dlg.h"
 
 namespace tovmir::ui {
 namespace {
@@ -30,48 +33,7 @@ enum ControlId : int {
 constexpr wchar_t kNothingChecked[] = L"没有选中任何指标，至少选中一项导入!";
 constexpr wchar_t kPasswordPrefix[] = L"此公式已加密\r\n";
 
-// The item after `item` in the order of the tree: an item, the items below it, then its next
-// sibling. Null after the last.
-HTREEITEM NextItem(HWND tree, HTREEITEM item) {
-  if (HTREEITEM child = TreeView_GetChild(tree, item)) return child;
-  while (item && !TreeView_GetNextSibling(tree, item)) item = TreeView_GetParent(tree, item);
-  return item ? TreeView_GetNextSibling(tree, item) : nullptr;
-}
-
 }  // namespace
-
-void StartCheckBoxes(CXpTreeCtrl& tree) {
-  const HWND window = tree.Handle();
-  SetWindowLongW(window, GWL_STYLE, GetWindowLongW(window, GWL_STYLE) | TVS_CHECKBOXES);
-}
-
-void ClearChecks(CXpTreeCtrl& tree) {
-  const HWND window = tree.Handle();
-  for (HTREEITEM item = TreeView_GetRoot(window); item; item = NextItem(window, item)) {
-    TreeView_SetCheckState(window, item, FALSE);
-  }
-}
-
-std::vector<uint16_t> CheckedFormulaKeys(const CXpTreeCtrl& tree) {
-  const HWND window = tree.Handle();
-  std::vector<uint16_t> keys;
-  for (HTREEITEM item = TreeView_GetRoot(window); item; item = NextItem(window, item)) {
-    const uint32_t value = TreeValueOf(window, item);
-    if (TreeItemKindOf(value) == kItemFormula && TreeView_GetCheckState(window, item) == 1) {
-      keys.push_back(TreeItemKey(value));
-    }
-  }
-  return keys;
-}
-
-void FlipSelectAll(CXpTreeCtrl& tree, Dialog& dialog, int& state) {
-  state = !state;
-  for (HTREEITEM root = TreeView_GetRoot(tree.Handle()); root;
-       root = TreeView_GetNextSibling(tree.Handle(), root)) {
-    tree.SetCheckAll(root, state);
-  }
-  dialog.SetItemText(kSelectAllButton, state ? L"全不选" : L"全选");
-}
 
 CIndexExportDlg::CIndexExportDlg(QXGlobalManage& store, HWND parent)
     : Dialog(kTemplate, parent), m_store(store), m_images(LoadTreeImages(kTreeImages)) {}
@@ -127,7 +89,7 @@ void CIndexExportDlg::OnSetPassword() {
              SendMessageW(Item(kSetPasswordCheck), BM_GETCHECK, 0, 0) == BST_CHECKED);
 }
 
-void CIndexExportDlg::OnSelectAll() { FlipSelectAll(m_tree, *this, m_bSelectAll); }
+void CIndexExportDlg::OnSelectAll() { FlipSelectAll(m_tree, Item(kSelectAllButton), m_bSelectAll); }
 
 void CIndexExportDlg::OnSelchangedTree() {
   m_curIndex = nullptr;

@@ -4,9 +4,7 @@
 
 #include <windows.h>
 
-#include <cstdint>
 #include <string>
-#include <vector>
 
 #include "tovmir/index_info.h"
 #include "ui/controls/xp_tree_ctrl.h"
@@ -18,19 +16,6 @@ class QXGlobalManage;
 }
 
 namespace tovmir::ui {
-
-// What the export and the import dialog share: a formula tree with check boxes, a select-all button
-// and three read-only texts of the record shown.
-
-// Gives the tree its check boxes, which it makes only for a style set after its creation.
-void StartCheckBoxes(CXpTreeCtrl& tree);
-// Clears the mark of every item, which shows the check box of each.
-void ClearChecks(CXpTreeCtrl& tree);
-// The keys of the checked formula items, in the order of the tree: an item, then the items below
-// it, then its next sibling.
-std::vector<uint16_t> CheckedFormulaKeys(const CXpTreeCtrl& tree);
-// Flips `state` and marks every item of the tree by it; the button tells what a press will do next.
-void FlipSelectAll(CXpTreeCtrl& tree, Dialog& dialog, int& state);
 
 // It reads the catalogue and changes nothing in it: a new password goes into the file only.
 class CIndexExportDlg : public Dialog {

@@ -11,10 +11,8 @@
 #include "store/global_manage.h"
 #include "store/transfer.h"
 #include "ui/editor_rules.h"
-#include "ui/formula_tree.h"
+#include "ui/formula_tree_view.h"
 #include "ui/framework/app.h"
-#include "ui/index_export_dlg.h"
-#include "ui/index_sel_dlg.h"
 #include "ui/password_dlg.h"
 
 namespace tovmir::ui {
@@ -222,7 +220,7 @@ tag_INDEXINFO* CIndexImportDlg::RecordOf(HTREEITEM item) const {
   return &m_records[TreeItemKey(value)]->Info();
 }
 
-void CIndexImportDlg::OnSelectAll() { FlipSelectAll(m_tree, *this, m_bSelectAll); }
+void CIndexImportDlg::OnSelectAll() { FlipSelectAll(m_tree, Item(kSelectAllButton), m_bSelectAll); }
 
 void CIndexImportDlg::OnIgnoreSameName() {
   m_bIgnoreSameName = !m_bIgnoreSameName;

@@ -9,13 +9,12 @@
 #include "engine/text.h"
 #include "platform/platform.h"
 #include "store/global_manage.h"
-#include "ui/formula_tree.h"
+#include "ui/formula_tree_view.h"
 #include "ui/framework/app.h"
 #include "ui/index_add_func.h"
 #include "ui/index_edit_dlg.h"
 #include "ui/index_export_dlg.h"
 #include "ui/index_import_dlg.h"
-#include "ui/index_sel_dlg.h"
 #include "ui/password_dlg.h"
 
 namespace tovmir::ui {

@@ -3,7 +3,6 @@
 #include <commctrl.h>
 
 #include "store/global_manage.h"
-#include "ui/framework/app.h"
 
 namespace tovmir::ui {
 namespace {
@@ -12,56 +11,7 @@ constexpr int kIdTab = 140;
 constexpr int kIdTree = 131;
 constexpr int kIdComment = 139;
 
-// As many as the manager holds, and a few more without growing.
-constexpr int kInitialImages = 21;
-constexpr int kImageGrowth = 2;
-constexpr int kIconSize = 16;
-
 }  // namespace
-
-ImageList LoadTreeImages(int count) {
-  ImageList images(
-      ImageList_Create(kIconSize, kIconSize, ILC_COLOR32 | ILC_MASK, kInitialImages, kImageGrowth));
-  if (!images) return images;
-  for (int i = 0; i < count && i < kTreeImages; ++i) {
-    const Icon icon(
-        static_cast<HICON>(LoadImageW(ModuleInstance(), MAKEINTRESOURCEW(kTreeIconIds[i]),
-                                      IMAGE_ICON, kIconSize, kIconSize, LR_DEFAULTCOLOR)));
-    ImageList_AddIcon(images.get(), icon.get());
-  }
-  return images;
-}
-
-void InsertFormulaTabs(HWND tab) {
-  for (int index = 0; index < kFormulaTabs; ++index) InsertTab(tab, index, kFormulaTabNames[index]);
-  TabCtrl_SetCurSel(tab, kTabCategories);
-}
-
-uint32_t TreeValueOf(HWND tree, HTREEITEM item) {
-  TVITEMW data = {};
-  data.mask = TVIF_PARAM;
-  data.hItem = item;
-  SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&data));
-  return static_cast<uint32_t>(data.lParam);
-}
-
-void InsertFormulaRows(CXpTreeCtrl& tree, const std::vector<FormulaTreeRow>& rows) {
-  TreeView_DeleteAllItems(tree.Handle());
-  std::vector<HTREEITEM> items;
-  items.reserve(rows.size());
-  for (const FormulaTreeRow& row : rows) {
-    TVINSERTSTRUCTW insert = {};
-    insert.hParent = row.parent < 0 ? TVI_ROOT : items[row.parent];
-    insert.hInsertAfter = TVI_LAST;
-    insert.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM;
-    insert.item.pszText = const_cast<wchar_t*>(row.text.c_str());
-    insert.item.iImage = row.image;
-    insert.item.iSelectedImage = row.image;
-    insert.item.lParam = static_cast<LPARAM>(row.value);
-    items.push_back(reinterpret_cast<HTREEITEM>(
-        SendMessageW(tree.Handle(), TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert))));
-  }
-}
 
 CIndexSelDlg::CIndexSelDlg(QXGlobalManage& store, HWND parent)
     : Dialog(kTemplate, parent), m_store(store), m_images(LoadTreeImages(kPickerImages)) {}

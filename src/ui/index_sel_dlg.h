@@ -5,27 +5,15 @@
 #include <windows.h>
 
 #include <string>
-#include <vector>
 
-#include "ui/controls/xp_tree_ctrl.h"
-#include "ui/formula_tree.h"
+#include "ui/formula_tree_view.h"
 #include "ui/framework/dialog.h"
-#include "ui/framework/gdi.h"
 
 namespace tovmir {
 class QXGlobalManage;
 }
 
 namespace tovmir::ui {
-
-// What the dialogs with a formula tree share: the first `count` images of the manager's list, and
-// the insertion of the rows of FormulaTreeRows into a tree that is emptied first.
-ImageList LoadTreeImages(int count);
-void InsertFormulaRows(CXpTreeCtrl& tree, const std::vector<FormulaTreeRow>& rows);
-// The four tabs of a formula tree, the first selected.
-void InsertFormulaTabs(HWND tab);
-// The value that an item of a formula tree carries; see TreeItemValue.
-uint32_t TreeValueOf(HWND tree, HTREEITEM item);
 
 class CIndexSelDlg : public Dialog {
  public:
