@@ -1,6 +1,7 @@
 // The dialogs that the host opens through CalcInterface. Each runs modally on the calling thread.
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/formula_box.h"
@@ -58,16 +59,10 @@ int CalcInterface::PopupEditDlg(tag_INDEXINFO* rec) {
                    L"系统指标", MB_OK);
       return 1;
     }
-    std::string password;
-    if (rec->flags & kFlagPassword) {
-      ui::CPasswordDlg prompt(nullptr);
-      prompt.SetPrompt(NameOf(*rec));
-      prompt.SetPasswordDigest(rec->passwordDigest);
-      if (prompt.DoModal() != IDOK) return 1;
-      password = prompt.GetPassword();
-    }
+    const std::optional<std::string> password = ui::AskFormulaPassword(nullptr, *rec);
+    if (!password) return 1;
     auto editor = std::make_unique<ui::CIndexEditDlg>(store, nullptr);
-    editor->SetIndexInfo(rec->type, rec, (rec->flags & kFlagPassword) ? 1 : 0, password);
+    editor->SetIndexInfo(rec->type, rec, (rec->flags & kFlagPassword) ? 1 : 0, *password);
     editor->DoModal();
     return 1;
   });

@@ -754,12 +754,7 @@ void CIndexEditDlg::OnRefFormula() {
     AppMessageBox(L"不能引用系统保护指标！");
     return;
   }
-  if (referenced->flags & kFlagPassword) {
-    CPasswordDlg password(Handle());
-    password.SetPrompt(WideOf(referenced->name));
-    password.SetPasswordDigest(referenced->passwordDigest);
-    if (password.DoModal() != IDOK) return;
-  }
+  if (!AskFormulaPassword(Handle(), *referenced)) return;
 
   // A parameter new to the formula starts from its default in every period once it is stored.
   const bool merged =

@@ -347,12 +347,7 @@ bool CIndexImportDlg::ImportRecord(const tag_INDEXINFO& rec, int& imported) {
       }
     }
     // Replacing a formula deletes it, which its password guards.
-    if (same->flags & kFlagPassword) {
-      CPasswordDlg password(Handle());
-      password.SetPrompt(WideName(*same));
-      password.SetPasswordDigest(same->passwordDigest);
-      if (password.DoModal() != IDOK) return true;
-    }
+    if (!AskFormulaPassword(Handle(), *same)) return true;
   }
 
   bool merged = false;

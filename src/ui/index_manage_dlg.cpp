@@ -4,6 +4,7 @@
 #include <commdlg.h>
 
 #include <memory>
+#include <optional>
 
 #include "engine/read_write_lock.h"
 #include "engine/text.h"
@@ -167,17 +168,6 @@ void CIndexManageDlg::OnDblclkTree() {
   }
 }
 
-bool CIndexManageDlg::AskPassword(const tag_INDEXINFO& rec, std::string& password) {
-  password.clear();
-  if (!(rec.flags & kFlagPassword)) return true;
-  CPasswordDlg prompt(Handle());
-  prompt.SetPrompt(NameOf(rec));
-  prompt.SetPasswordDigest(rec.passwordDigest);
-  if (prompt.DoModal() != IDOK) return false;
-  password = prompt.GetPassword();
-  return true;
-}
-
 void CIndexManageDlg::SelectRecord(const tag_INDEXINFO& rec) {
   const HWND tree = m_tree.Handle();
   HTREEITEM item = FindChild(tree, TVI_ROOT, rec.type);
@@ -210,11 +200,11 @@ void CIndexManageDlg::OnModifyFormula() {
              MB_OK);
     return;
   }
-  std::string password;
-  if (!AskPassword(*rec, password)) return;
+  const std::optional<std::string> password = AskFormulaPassword(Handle(), *rec);
+  if (!password) return;
 
   auto editor = std::make_unique<CIndexEditDlg>(m_store, Handle());
-  editor->SetIndexInfo(rec->type, rec, (rec->flags & kFlagPassword) ? 1 : 0, password);
+  editor->SetIndexInfo(rec->type, rec, (rec->flags & kFlagPassword) ? 1 : 0, *password);
   editor->DoModal();
 
   const HWND tree = m_tree.Handle();
@@ -240,8 +230,7 @@ void CIndexManageDlg::OnDeleteFormula() {
   m_changed = 1;
   tag_INDEXINFO* const rec = m_curIndex;
   if (!rec) return;
-  std::string password;
-  if (!AskPassword(*rec, password)) return;
+  if (!AskFormulaPassword(Handle(), *rec)) return;
   if (AskOwned(Handle(), L"指标删除后不可恢复，确定删除？", L"警告",
                MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK) {
     return;

@@ -45,9 +45,6 @@ class CIndexManageDlg : public Dialog {
   void OnExport();
   void OnFuncManage();
 
-  // The password dialog for a formula that has one; false when the user gave up. `password` is
-  // what was typed, in GBK.
-  bool AskPassword(const tag_INDEXINFO& rec, std::string& password);
   // Selects the record's item, by its type, its category (on the tabs that have them) and its
   // number; a record that is not found is not selected.
   void SelectRecord(const tag_INDEXINFO& rec);

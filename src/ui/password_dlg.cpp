@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/text.h"
 #include "platform/platform.h"
 #include "store/cipher.h"
 
@@ -43,6 +44,15 @@ void CPasswordDlg::OnOK() {
   SendMessageW(Handle(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(m_edit.Handle()), TRUE);
   m_edit.Send(EM_SETSEL, 0, -1);
   m_edit.Send(EM_SCROLLCARET);
+}
+
+std::optional<std::string> AskFormulaPassword(HWND parent, const tag_INDEXINFO& rec) {
+  if (!(rec.flags & kFlagPassword)) return std::string();
+  CPasswordDlg prompt(parent);
+  prompt.SetPrompt(GbkToWideStd(FieldText(rec.name)));
+  prompt.SetPasswordDigest(rec.passwordDigest);
+  if (prompt.DoModal() != IDOK) return std::nullopt;
+  return prompt.GetPassword();
 }
 
 }  // namespace tovmir::ui

@@ -1,8 +1,10 @@
 // Asks for the password of a protected formula and compares its digest with the stored one.
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include "tovmir/index_info.h"
 #include "ui/framework/dialog.h"
 
 namespace tovmir::ui {
@@ -35,5 +37,9 @@ class CPasswordDlg : public Dialog {
   char m_storedDigest[kDigestSize] = {};
   char m_inputDigest[kDigestSize] = {};
 };
+
+// Asks for the password of a formula that has one, under its name. What was typed, in GBK, once it
+// matched; empty for a formula without a password; nothing when the user gave up.
+std::optional<std::string> AskFormulaPassword(HWND parent, const tag_INDEXINFO& rec);
 
 }  // namespace tovmir::ui
