@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "builtins/calendar.h"
+
 namespace tovmir {
 namespace {
 
@@ -25,23 +27,11 @@ uint32_t Pack(int year, int month, int day, int hour, int minute) {
          (static_cast<uint32_t>(minute) & kMinuteMask);
 }
 
-bool IsLeap(int year) { return year % 400 == 0 || (year % 4 == 0 && year % 100 != 0); }
-
-constexpr int kDaysInMonth[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-
-// 0 for a month outside 1 to 12.
-int DaysInMonth(int year, int month) {
-  if (month < 1 || month > 12) return 0;
-  return month == 2 && IsLeap(year) ? 29 : kDaysInMonth[month - 1];
-}
-
-// The day's number on the calendar without leap days that the yields count in.
-int DayNumber(int date) {
-  constexpr int kFirstYear = 1900;
+// The day's number on the calendar without leap days that the yields count in, with the month
+// held to 1 to 12 and the day to the month's length.
+int64_t DayNumberOf(int date) {
   const int month = std::clamp(date / 100 % 100, 1, 12);
-  int number = (date / 10000 - kFirstYear) * 365 + std::min(date % 100, kDaysInMonth[month - 1]);
-  for (int before = 0; before < month - 1; ++before) number += kDaysInMonth[before];
-  return number;
+  return NoLeapDayNumber(date / 10000, month, std::min(date % 100, DaysInCommonMonth(month)));
 }
 
 // A schedule steps at least one month at a time, and the word holds 4096 years of months.
@@ -126,7 +116,7 @@ BarTime BarTime::AddHours(int hours) const {
   return moved;
 }
 
-bool BarTime::IsLeapYear() const { return IsLeap(Year()); }
+bool BarTime::IsLeapYear() const { return tovmir::IsLeapYear(Year()); }
 
 bool BarTime::IsValid() const {
   return Day() >= 1 && Day() <= DaysInMonth(Year(), Month()) && Hour() <= 23 && Minute() <= 59;
@@ -163,7 +153,7 @@ void BarTime::NextMonth() {
 
 int DaysBetweenDates(int from, int to) {
   if (from >= to) return 0;
-  return DayNumber(to) - DayNumber(from);
+  return static_cast<int>(DayNumberOf(to) - DayNumberOf(from));
 }
 
 int GetLastCouponDate(const tag_BONDINFO* bond, BarTime date, bool wantDate) {

@@ -226,10 +226,22 @@ static_assert(std::size(kLunarYears) == kLastLunarYear - kFirstLunarYear + 1);
 
 bool IsLeapYear(int64_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
-int DaysInMonth(int64_t year, int month) {
+int DaysInCommonMonth(int month) {
   constexpr int kDays[kMonthsPerYear] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (month < 1 || month > kMonthsPerYear) return 0;
-  return kDays[month - 1] + (month == 2 && IsLeapYear(year));
+  return kDays[month - 1];
+}
+
+int DaysInMonth(int64_t year, int month) {
+  return DaysInCommonMonth(month) + (month == 2 && IsLeapYear(year));
+}
+
+int64_t NoLeapDayNumber(int64_t year, int month, int day) {
+  constexpr int64_t kFirstYear = 1900;
+  constexpr int kDaysInCommonYear = 365;
+  int64_t number = (year - kFirstYear) * kDaysInCommonYear + day;
+  for (int before = 1; before < month; ++before) number += DaysInCommonMonth(before);
+  return number;
 }
 
 int DaysInYear(int64_t year) { return IsLeapYear(year) ? 366 : 365; }

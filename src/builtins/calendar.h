@@ -24,6 +24,14 @@ int DaysInYear(int64_t year);
 
 bool IsRealDate(int64_t year, int month, int day);
 
+// Interest and option terms count days on a calendar whose years have no leap day. The days of
+// `month` on it; 0 for a month outside 1 to 12.
+int DaysInCommonMonth(int month);
+
+// The day's number on that calendar, 1 January 1900 being day 1. The month must be 1 to 12; the
+// day is taken as it is.
+int64_t NoLeapDayNumber(int64_t year, int month, int day);
+
 // The day within its year, 1 for 1 January. The date must be real.
 int DayOfYear(const CivilDate& date);
 

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "builtins/calendar.h"
+
 namespace tovmir {
 namespace {
 
@@ -54,18 +56,14 @@ double LogReturn(double from, double to) { return from > 0 && to > 0 ? std::log(
 // Fewer prices give no deviation worth the name.
 constexpr int kFewestPrices = 5;
 
-constexpr int kDaysInMonth[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-constexpr int kFirstYear = 1900;
-
-// The day's number on the calendar without leap days, counted from the start of kFirstYear; 0
-// when there is no such day.
-int64_t DayNumber(int year, int month, int day) {
+// The day's number on the calendar without leap days, which counts from 1900; 0 when there is no
+// such day.
+int64_t DayNumberOf(int year, int month, int day) {
+  constexpr int kFirstYear = 1900;
   if (year < kFirstYear || month < 1 || month > 12 || day < 1) return 0;
   if (month == 2 && day == 29) day = 28;
-  if (day > kDaysInMonth[month - 1]) return 0;
-  int64_t number = int64_t{year - kFirstYear} * 365 + day;
-  for (int before = 0; before < month - 1; ++before) number += kDaysInMonth[before];
-  return number;
+  if (day > DaysInCommonMonth(month)) return 0;
+  return NoLeapDayNumber(year, month, day);
 }
 
 }  // namespace
@@ -178,8 +176,8 @@ double HistoricalVolatility(const double* prices, int n) {
 }
 
 int CalendarDaysBetween(int y1, int m1, int d1, int y2, int m2, int d2) {
-  const int64_t from = DayNumber(y1, m1, d1);
-  const int64_t to = DayNumber(y2, m2, d2);
+  const int64_t from = DayNumberOf(y1, m1, d1);
+  const int64_t to = DayNumberOf(y2, m2, d2);
   if (from == 0 || to == 0 || to <= from) return 0;
   return static_cast<int>(std::min<int64_t>(to - from, INT_MAX));
 }
