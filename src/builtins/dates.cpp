@@ -1,10 +1,10 @@
 // The date and time words: the local clock, the date, time and place of each bar, parts of date
 // and time numbers, day arithmetic and the lunar calendar. Every value is an integer.
-#include <ctime>
 #include <optional>
 
 #include "builtins/bar_fields.h"
 #include "builtins/calendar.h"
+#include "platform/platform.h"
 
 namespace tovmir {
 namespace {
@@ -36,17 +36,6 @@ void WithLunarField(Id id, Use use) {
     default:
       return;
   }
-}
-
-std::tm LocalNow() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local = {};
-#ifdef _WIN32
-  localtime_s(&local, &now);
-#else
-  localtime_r(&now, &local);
-#endif
-  return local;
 }
 
 // The parts of a date or time number that DATEPART gives.
@@ -96,14 +85,14 @@ std::optional<int32_t> DaysBetween(const _qxvalue& from, const _qxvalue& to) {
 
 void CFormular::Func_CURRENTDATETIME(_qxresult& result, const FuncArgs& args) {
   result.SetKind(ResultKind::kScalar, Subtype::kNumber);
-  const std::tm now = LocalNow();
+  const LocalTime now = ReadLocalTime();
   switch (args.id()) {
     case Id::kCurrentDate:
-      return result.SetValue(_qxvalue(now.tm_year * 10000 + (now.tm_mon + 1) * 100 + now.tm_mday));
+      return result.SetValue(_qxvalue((now.year - 1900) * 10000 + now.month * 100 + now.day));
     case Id::kCurrentTime:
-      return result.SetValue(_qxvalue(now.tm_hour * 10000 + now.tm_min * 100 + now.tm_sec));
+      return result.SetValue(_qxvalue(now.hour * 10000 + now.minute * 100 + now.second));
     case Id::kCurrentWeekDay:
-      return result.SetValue(_qxvalue(now.tm_wday));
+      return result.SetValue(_qxvalue(now.weekday));
     default:
       return;
   }

@@ -23,6 +23,21 @@ inline std::string WideToGbk(const std::wstring& text) { return WideToGbkStd(tex
 // The folder of the process's executable, in GBK and without a closing separator.
 std::string HostDirectory();
 
+// The machine's local date and time of day.
+struct LocalTime {
+  int year;     // in full
+  int month;    // 1 to 12
+  int day;      // 1 to 31
+  int weekday;  // 0 Sunday to 6 Saturday
+  int hour;
+  int minute;
+  int second;
+};
+
+// The system's own clock, in its own zone: on Windows not the C runtime's, which a TZ variable of
+// the host's environment would move.
+LocalTime ReadLocalTime();
+
 // Files
 
 class InputFile {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -105,6 +106,20 @@ std::wstring GbkToWideStd(std::string_view text) {
 }
 
 std::string WideToGbkStd(std::wstring_view text) { return Convert<char>("GBK", "WCHAR_T", text); }
+
+LocalTime ReadLocalTime() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local = {};
+  localtime_r(&now, &local);
+  constexpr int kTmYears = 1900;
+  return {local.tm_year + kTmYears,
+          local.tm_mon + 1,
+          local.tm_mday,
+          local.tm_wday,
+          local.tm_hour,
+          local.tm_min,
+          local.tm_sec};
+}
 
 std::string HostDirectory() {
   std::error_code ignored;

@@ -87,6 +87,12 @@ std::string HostDirectory() {
   return WideToGbkStd(path.substr(0, path.rfind(L'\\')));
 }
 
+LocalTime ReadLocalTime() {
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  return {now.wYear, now.wMonth, now.wDay, now.wDayOfWeek, now.wHour, now.wMinute, now.wSecond};
+}
+
 std::unique_ptr<InputFile> FileSystem::Open(const std::string& path) {
   auto file = std::make_unique<Win32File>(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                           OPEN_EXISTING);

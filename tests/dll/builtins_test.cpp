@@ -1,5 +1,8 @@
 // The built-ins of several families, through the real DLL, in full and in an update.
 #include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <string>
 
 #include "dll/dll_fixture.h"
 #include "tovmir/tovmir.h"
@@ -62,6 +65,45 @@ TEST_F(DllTest, ComputesTheBuiltInsOfEachFamily) {
   EXPECT_TRUE(out[3].extraValues[3].IsEmpty());
   EXPECT_EQ(out[5].values[3].ToDouble(), 1);
 
+  Call<void>("DeleteCalcObject", calc);
+  EXPECT_EQ(Call("DestroyOutObject", &out), 1);
+}
+
+// The C runtime takes its zone from a TZ variable of the environment; the clock words do not.
+TEST_F(DllTest, TheClockWordsReadTheSystemsLocalTime) {
+  TIME_ZONE_INFORMATION zone;
+  GetTimeZoneInformation(&zone);
+  // TZ counts hours west, as the bias counts minutes; twelve hours from the system's zone.
+  const int hours = static_cast<int>(zone.Bias / 60);
+  const std::string tz = "TZ=XYZ" + std::to_string(hours >= 0 ? hours - 12 : hours + 12);
+  ASSERT_EQ(_putenv(tz.c_str()), 0);
+  _tzset();
+
+  ASSERT_EQ(Init(100), 1);
+  void* calc = Call<void*>("NewCalcObject");
+  auto* out = Call<_outputdata*>("CreateOutObject");
+  tag_HISDAT bar = {};
+  Call("InputData", calc, 1, "600000", 0, 7, nullptr, nullptr, nullptr, &bar, 1, nullptr);
+  int count = 0;
+  SYSTEMTIME before;
+  SYSTEMTIME after;
+  GetLocalTime(&before);
+  ASSERT_EQ(Call("Calc2", calc, "CURRENTDATE; CURRENTTIME; CURRENTWEEKDAY;", out, &count), 1);
+  GetLocalTime(&after);
+  _putenv("TZ=");
+  _tzset();
+
+  const auto time = [](const SYSTEMTIME& t) {
+    return t.wHour * 10000 + t.wMinute * 100 + t.wSecond;
+  };
+  // Unless midnight came between the two readings.
+  if (time(after) >= time(before)) {
+    EXPECT_EQ(out[0].values[0].ToDouble(),
+              (before.wYear - 1900) * 10000 + before.wMonth * 100 + before.wDay);
+    EXPECT_GE(out[1].values[0].ToDouble(), time(before));
+    EXPECT_LE(out[1].values[0].ToDouble(), time(after));
+    EXPECT_EQ(out[2].values[0].ToDouble(), before.wDayOfWeek);
+  }
   Call<void>("DeleteCalcObject", calc);
   EXPECT_EQ(Call("DestroyOutObject", &out), 1);
 }
