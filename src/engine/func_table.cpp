@@ -137,7 +137,7 @@ constexpr Row kFunctions[] = {
     {Id::kVolatility, "VOLATILITY", kSeries, Args("xn", 1), kFunction, &CFormular::Func_VOLATILITY,
      kLooksAhead},
     {Id::kImpliedVolatility, "IMPLIEDVOLATILITY", kSeries, Args("xna", 2), kFunction,
-     &CFormular::Func_IMPLIEDVOLATILITY},
+     &CFormular::Func_IMPLIEDVOLATILITY, kNoFlags, ValueArgs(0) | ValueArgs(1)},
     {Id::kOptionGreekValue, "OPTIONGREEKVALUE", kSeries, Args("xnna", 3), kFunction,
      &CFormular::Func_OPTIONGREEKVALUE, kReadsOutside},
     {Id::kSumBars, "SUMBARS", kSeries, Args("xx"), kFunction, &CFormular::Func_SUMBARS},

@@ -262,8 +262,11 @@ TEST_F(OptionsTest, AnAbsurdBarCountIsCutToTheBuffer) {
 
 TEST_F(OptionsTest, AnUpdateGivesWhatAFullCalculationGives) {
   PriceAt(0.3);
-  const char* const kFormulas[] = {"IMPLIEDVOLATILITY(5,5)", "IMPLIEDVOLATILITY(5,5,0.5)",
-                                   "OPTIONGREEKVALUE(5,5,4)", "VOLATILITY(5,'IF2406')"};
+  // A rate or a window of each bar is read on the last bar, for all bars.
+  const char* const kFormulas[] = {"IMPLIEDVOLATILITY(5,5)",  "IMPLIEDVOLATILITY(5,5,0.5)",
+                                   "IMPLIEDVOLATILITY(5,C)",  "IMPLIEDVOLATILITY(C+3,5)",
+                                   "OPTIONGREEKVALUE(5,5,4)", "OPTIONGREEKVALUE(5,C,4)",
+                                   "VOLATILITY(5,'IF2406')"};
   for (const char* formula : kFormulas) {
     const std::string text = std::string("R:") + formula + ";";
     host.bars[kUnderlying] = MakeBars(kSpots);
