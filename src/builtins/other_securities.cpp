@@ -4,7 +4,6 @@
 //
 // The host writes only into buffers that are zeroed first, and its counts are held to them.
 #include <algorithm>
-#include <charconv>
 #include <cstddef>
 #include <cstring>
 #include <optional>
@@ -219,21 +218,6 @@ bool RunNested(CFormular& f, CFormular& sub) {
   return !f.m_bCallsCutOff;
 }
 
-// The index of the output named `name` among the first names of the record, or the n of a name
-// "#n" below the record's output count.
-std::optional<size_t> LineOf(const tag_INDEXINFO& rec, std::string_view name) {
-  const int named = std::min<int>(rec.outputCount, kInlineOutputNames);
-  for (int i = 0; i < named; ++i) {
-    if (FieldText(rec.firstOutputNames[i]) == name) return i;
-  }
-  int n = -1;
-  if (!name.starts_with('#')) return std::nullopt;
-  const char* const end = name.data() + name.size();
-  const auto [stop, error] = std::from_chars(name.data() + 1, end, n);
-  if (error != std::errc() || stop != end || n < 0 || n >= rec.outputCount) return std::nullopt;
-  return n;
-}
-
 // The sub-formula of the record, compiled: the one kept from earlier calls while the record is
 // as it was then, else a new one; null when there is no room to compile one. `reused` tells which.
 // The record is compared with what it was, not with the sub-formula's copy, into which compiling
@@ -332,8 +316,8 @@ void CFormular::Func_STKINDI(_qxresult& result, const FuncArgs& args) {
   const tag_INDEXINFO* const rec = store ? store->FindIndex(name) : nullptr;
   if (!rec) return;
   // Without a line name, the first line.
-  const std::optional<size_t> line =
-      dot == text.npos ? 0 : LineOf(*rec, UpperCase(text.substr(dot + 1)));
+  const std::optional<int> line =
+      dot == text.npos ? 0 : FindOutputLine(*rec, UpperCase(text.substr(dot + 1)));
   if (!line) return;
 
   const OtherSeries security = ParsedSecurity(*this, args);
@@ -343,7 +327,7 @@ void CFormular::Func_STKINDI(_qxresult& result, const FuncArgs& args) {
   }
   for (const std::shared_ptr<RefIndiInfo>& entry : m_refIndis) {
     if (!entry->Answers(name, security, given)) continue;
-    if (*line < entry->lines.size()) FillFromLine(*this, result, args, entry->lines[*line]);
+    if (*line < std::ssize(entry->lines)) FillFromLine(*this, result, args, entry->lines[*line]);
     return;
   }
 
@@ -373,7 +357,7 @@ void CFormular::Func_STKINDI(_qxresult& result, const FuncArgs& args) {
     entry->lines.push_back(AlignLine(*this, output.values, sub.Bars(), security.period));
   }
   m_refIndis.push_back(entry);
-  if (*line < entry->lines.size()) FillFromLine(*this, result, args, entry->lines[*line]);
+  if (*line < std::ssize(entry->lines)) FillFromLine(*this, result, args, entry->lines[*line]);
 }
 
 void CFormular::Func_STKCALC(_qxresult& result, const FuncArgs& args) {

@@ -2,12 +2,12 @@
 // constants, what those name must exist, and every other security they read is entered in the
 // record's reference table, so that the host can provide its data.
 #include <algorithm>
-#include <charconv>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/formular.h"
+#include "engine/index_record.h"
 #include "engine/periods.h"
 #include "engine/text.h"
 
@@ -27,20 +27,6 @@ struct Argument {
   int first = 0;            // its first token; for an empty argument, the separator after it
   bool isConstant = false;  // a single constant token
 };
-
-// Whether the line name is one of the record's first output names, or reads as "#n" with a line
-// number n counted from 0.
-bool HasLine(const tag_INDEXINFO& rec, std::string_view line) {
-  const int named = std::min<int>(rec.outputCount, kInlineOutputNames);
-  for (int i = 0; i < named; ++i) {
-    if (FieldText(rec.firstOutputNames[i]) == line) return true;
-  }
-  if (!line.starts_with('#')) return false;
-  const char* const end = line.data() + line.size();
-  int number = -1;
-  const auto [stop, error] = std::from_chars(line.data() + 1, end, number);
-  return error == std::errc() && stop == end && number >= 0 && number < rec.outputCount;
-}
 
 class RefCallCheck {
  public:
@@ -134,7 +120,7 @@ bool RefCallCheck::CheckIndicator() {
   if (!rec) return Fail(named, L"被引用的指标 %s 不存在！", {name});
   if (dot != std::string::npos) {
     const std::string_view line = std::string_view(text).substr(dot + 1);
-    if (!HasLine(*rec, line)) return Fail(named, L"指标 %s 无输出线 %s！", {name, line});
+    if (!FindOutputLine(*rec, line)) return Fail(named, L"指标 %s 无输出线 %s！", {name, line});
   }
 
   if (m_args[0].isConstant && m_args[1].isConstant) {

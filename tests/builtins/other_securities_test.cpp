@@ -154,8 +154,8 @@ TEST_F(OtherSecuritiesTest, WhatTheRoutinesCannotUseGivesNoValue) {
     EXPECT_EQ(call(&CFormular::Func_STKDATA, {other, own, _qxvalue(field)}).kind,
               ResultKind::kNone);
   }
-  for (const char* name :
-       {"NONE", "TWO.#2", "TWO.#-1", "TWO.#1X", "TWO.# 1", "TWO.X", "TWO.", ".B", ""}) {
+  for (const char* name : {"NONE", "TWO.#2", "TWO.#-1", "TWO.#", "TWO.#X", "TWO.#+-1", "TWO.#- 1",
+                           "TWO.#99999999999", "TWO.X", "TWO.", ".B", ""}) {
     EXPECT_EQ(call(&CFormular::Func_STKINDI, {other, own, _qxvalue(name)}).kind, ResultKind::kNone)
         << name;
   }
@@ -209,6 +209,10 @@ TEST_F(OtherSecuritiesTest, StkindiChoosesTheLineByNameOrNumber) {
       {"STKINDI('OTHER',0,'two.b')", {E, 12, 22}},
       {"STKINDI('OTHER',0,'TWO.#1')", {E, 20, 40}},  // the unnamed first line, by its name
       {"STKINDI('OTHER',0,'TWO.#0')", {E, 20, 40}},
+      // A number is its leading digits, after white space and a sign; the rest is not read.
+      {"STKINDI('OTHER',0,'TWO.#1X')", {E, 12, 22}},
+      {"STKINDI('OTHER',0,'TWO.# 1')", {E, 12, 22}},
+      {"STKINDI('OTHER',0,'TWO.#+1.5')", {E, 12, 22}},
       {"STKINDI('OTHER',0,'TWO',3)", {E, 30, 60}},
       {"STKINDI('OTHER',0,'TWO',3,4,5)", {E, 30, 60}},
       {"M:=20; STKINDI('OTHER',0,'TWO.B',M);", {E, 30, 40}},

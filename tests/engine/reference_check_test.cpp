@@ -80,6 +80,9 @@ TEST_F(ReferenceCheckTest, RecordsWhatTheFormulaReadsBeyondItsBars) {
       {"A:STKINDI('sh600000',6,'MACD');", {{kNone, "SH600000", kPeriodDay}, macdOwn, macdOther}},
       // Only a code and a period that are both constants name another security.
       {"A:STKINDI('',N,'MACD.#1')+STKINDI('600000',N,'MACD');", kMacdRefs},
+      // A line number is read from its leading digits, after white space and a sign.
+      {"A:STKINDI('',0,'MACD.#1X')+STKINDI('',0,'MACD.# +1')+STKINDI('',0,'MACD.#-0.5');",
+       kMacdRefs, kMacdNeeds},
       {"A:STKDATA('600000',0,'CLOSE')+\"600000$C\"+STKDATA('600000',21,'VOL');",
        {{kNone, "600000", kNone}}},
       {"A:STKDATA('600000',17,'C')+STKDATA('600000',2+4,'C')+STKDATA('600000',N,'C');",
@@ -139,6 +142,10 @@ TEST_F(ReferenceCheckTest, ReportsEachMessageAtTheArgument) {
       {L"A:STKINDI('',0,`'NoSuch');", L"被引用的指标 NOSUCH 不存在！", 8},
       {L"A:STKINDI('',0,`'macd.xyz');", L"指标 MACD 无输出线 XYZ！", 10},
       {L"A:STKINDI('',0,`'MACD.#2');", L"指标 MACD 无输出线 #2！", 9},
+      {L"A:STKINDI('',0,`'MACD.#-1');", L"指标 MACD 无输出线 #-1！", 10},
+      {L"A:STKINDI('',0,`'MACD.#X1');", L"指标 MACD 无输出线 #X1！", 10},
+      {L"A:STKINDI('',0,`'MACD.#+-1');", L"指标 MACD 无输出线 #+-1！", 11},
+      {L"A:STKINDI('',0,`'MACD.#4294967297');", L"指标 MACD 无输出线 #4294967297！", 18},
       {L"A:STKINDI('',0,`'MACD.');", L"指标 MACD 无输出线 ！", 7},
       {L"A:STKINDI(`600000,0,'MACD');", L"引用品种代码请填入字符串！", 6},
       {L"A:STKDATA('600000',0,`N);", L"引用数据名称必须为常量！", 1},
