@@ -9,7 +9,9 @@
 #include <array>
 #include <concepts>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -41,6 +43,17 @@ int AskHost(CDataHost& host, int category, int item, Args... given) {
   static_assert(sizeof...(Args) <= kArgs, "QueryInfo takes six arguments after the item");
   const std::array<intptr_t, kArgs> a = {QueryArg(given)...};
   return host.QueryInfo(category, item, a[0], a[1], a[2], a[3], a[4], a[5]);
+}
+
+// Asks the host one item whose answer it writes into a value that follows the `given` arguments.
+// The value holds `preset` while the host is asked, so that an answer that writes nothing gives the
+// preset. No answer gives nothing, whatever the host wrote.
+template <class Value, class... Args>
+std::optional<Value> AskValue(CDataHost& host, int category, int item, Value preset,
+                              Args... given) {
+  Value answer = preset;
+  if (!AskHost(host, category, item, given..., &answer)) return std::nullopt;
+  return answer;
 }
 
 // A record that is the host's may be longer than the fields we read: it goes to the host zeroed, at

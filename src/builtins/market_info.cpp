@@ -5,6 +5,7 @@
 // Every buffer the host writes into is zeroed first, and a text in it ends at its first NUL or at
 // the buffer's end, whichever comes first: the host's terminator is never relied on.
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,8 +40,8 @@ constexpr int kPricePrecision = 1;
 
 // The out values of the contract words before the host is asked: they stand when it answers
 // without writing.
-constexpr int kDefaultMultiplier = 1;
-constexpr int kDefaultPrecision = 2;
+constexpr int32_t kDefaultMultiplier = 1;
+constexpr int32_t kDefaultPrecision = 2;
 
 // The host's answer is not looked at: a market it does not know reads as a zeroed record.
 tag_MARKETINFO MarketInfoOf(CDataHost& host, uint16_t market) {
@@ -111,18 +112,18 @@ void CFormular::Func_GETINFO(_qxresult& result, const FuncArgs& args) {
     case Id::kExpiredDate:
     case Id::kDaysToExpired: {
       const Security security = SecurityOf(*this, args, 0);
-      int answer = 0;
       const int item = id == Id::kExpiredDate ? kExpiryDate : kExpiryDays;
-      if (!AskHost(host, QUERY_EXPIRY, item, QueryMarket(security.market), security.code.c_str(),
-                   &answer)) {
-        return;
-      }
-      return SetInt(result, answer);
+      const std::optional<int32_t> answer =
+          AskValue(host, QUERY_EXPIRY, item, int32_t{0}, QueryMarket(security.market),
+                   security.code.c_str());
+      if (answer) SetInt(result, *answer);
+      return;
     }
     case Id::kRiskFreeRate: {
-      double rate = 0;
-      if (!AskHost(host, QUERY_RATE, kRiskFreeRate, &rate)) return;
-      return result.SetScalar(_qxvalue(rate));
+      if (const std::optional<double> rate = AskValue(host, QUERY_RATE, kRiskFreeRate, 0.0)) {
+        result.SetScalar(_qxvalue(*rate));
+      }
+      return;
     }
     case Id::kFindOption: {
       const Security security = SecurityOf(*this, args, 0);
@@ -139,12 +140,12 @@ void CFormular::Func_GETINFO(_qxresult& result, const FuncArgs& args) {
     case Id::kPricePrecision: {
       const Security security = SecurityOf(*this, args, 0);
       const bool multiplier = id == Id::kVolMultiplier;
-      int answer = multiplier ? kDefaultMultiplier : kDefaultPrecision;
-      if (!AskHost(host, QUERY_CONTRACT, multiplier ? kMultiplier : kPricePrecision,
-                   QueryMarket(security.market), security.code.c_str(), &answer)) {
-        return;
-      }
-      return SetInt(result, answer);
+      const std::optional<int32_t> answer =
+          AskValue(host, QUERY_CONTRACT, multiplier ? kMultiplier : kPricePrecision,
+                   multiplier ? kDefaultMultiplier : kDefaultPrecision,
+                   QueryMarket(security.market), security.code.c_str());
+      if (answer) SetInt(result, *answer);
+      return;
     }
     case Id::kRefVixCode: {
       const Security security = SecurityOf(*this, args, 0);
@@ -222,16 +223,18 @@ int CFormular::GetOptionInfoField(uint16_t market, const char* code, int n, _qxr
     case 7:
     case 8:
     case 9: {
-      int answer = 0;
-      if (!AskHost(host, QUERY_OPTION, n - 1, hostMarket, code, &answer)) return 0;
-      SetInt(result, answer);
+      const std::optional<int32_t> answer =
+          AskValue(host, QUERY_OPTION, n - 1, int32_t{0}, hostMarket, code);
+      if (!answer) return 0;
+      SetInt(result, *answer);
       return 1;
     }
     default: {
-      double answer = 0;
       const int item = n == 5 || n == 6 ? n - 1 : n;
-      if (!AskHost(host, QUERY_OPTION, item, hostMarket, code, &answer)) return 0;
-      result.SetScalar(_qxvalue(answer));
+      const std::optional<double> answer =
+          AskValue(host, QUERY_OPTION, item, 0.0, hostMarket, code);
+      if (!answer) return 0;
+      result.SetScalar(_qxvalue(*answer));
       return 1;
     }
   }

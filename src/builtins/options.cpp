@@ -25,17 +25,12 @@ struct OptionTerms {
   int expiry = 0;  // year * 10000 + month * 100 + day
 };
 
-// Asks the host for one term of the option into `out`.
-int AskInto(const CFormular& f, int item, void* out) {
-  return AskHost(*f.m_pDataHost, QUERY_OPTION, item, QueryMarket(f.m_market), f.m_code.c_str(),
-                 out);
-}
-
-// The term, or the preset when the host does not answer.
+// The term, or the preset when the host does not answer or writes nothing.
 template <class Value>
 Value AskItem(const CFormular& f, int item, Value preset) {
-  Value answer{};
-  return AskInto(f, item, &answer) ? answer : preset;
+  return AskValue(*f.m_pDataHost, QUERY_OPTION, item, preset, QueryMarket(f.m_market),
+                  f.m_code.c_str())
+      .value_or(preset);
 }
 
 // False without a data host, or when it does not describe the security as an option or gives it no
@@ -50,7 +45,10 @@ bool AskTerms(const CFormular& f, const _qxresult& ratePercent, OptionTerms& ter
   constexpr int kCodeSize = 1024;
   if (!f.m_pDataHost) return false;
   HostText<kCodeSize> code;
-  if (!AskInto(f, kUnderlying, code.bytes)) return false;
+  if (!AskHost(*f.m_pDataHost, QUERY_OPTION, kUnderlying, QueryMarket(f.m_market), f.m_code.c_str(),
+               code.bytes)) {
+    return false;
+  }
   code.bytes[kCodeSize - 1] = '\0';  // the host's text need not end within the buffer
   terms.underlying = code.Text();
 

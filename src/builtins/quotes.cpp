@@ -132,14 +132,13 @@ void SetConversionFactor(CDataHost* host, _qxresult& result, intptr_t market,
   constexpr intptr_t kBondMarket = -1;
   ShapeScalar(result);
   if (!host) return;
-  double factor = 0;
-  if (AskHost(*host, QUERY_BOND, kBondConversionFactor, market, contract.c_str(), kBondMarket,
-              bond.c_str(), &factor)) {
-    SetNumber(result, factor);
-  }
+  const std::optional<double> factor =
+      AskValue(*host, QUERY_BOND, kBondConversionFactor, 0.0, market, contract.c_str(), kBondMarket,
+               bond.c_str());
+  if (factor) SetNumber(result, *factor);
 }
 
-// The fund flow of a security, one record for each own bar, with byte 7 set where it has none; or
+// The fund flow of a security, one record for each own bar, marked missing where it has none; or
 // no buffer when the host has no fund flow for it.
 WorkBuffer LoadFundFlow(CFormular& f, uint16_t market, const char* code) {
   if (!f.m_pDataHost) return {};
@@ -306,15 +305,17 @@ int CFormular::GetBondInfo(uint16_t market, const char* code, int n, _qxresult& 
     case 4:
     case 10:
     case 11: {
-      int32_t number = 0;
-      if (AskHost(*m_pDataHost, QUERY_BOND, n, hostMarket, code, &number) == 0) return 0;
-      result.SetScalar(_qxvalue(number));
+      const std::optional<int32_t> number =
+          AskValue(*m_pDataHost, QUERY_BOND, n, int32_t{0}, hostMarket, code);
+      if (!number) return 0;
+      result.SetScalar(_qxvalue(*number));
       return 1;
     }
     default: {
-      double number = 0;
-      if (AskHost(*m_pDataHost, QUERY_BOND, n, hostMarket, code, &number) == 0) return 0;
-      SetNumber(result, number);
+      const std::optional<double> number =
+          AskValue(*m_pDataHost, QUERY_BOND, n, 0.0, hostMarket, code);
+      if (!number) return 0;
+      SetNumber(result, *number);
       return 1;
     }
   }

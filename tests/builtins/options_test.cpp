@@ -189,6 +189,12 @@ TEST_F(OptionsTest, TermsThatTheHostLeavesOutKeepTheirPresets) {
   };
   EXPECT_NEAR(Calc("OPTIONGREEKVALUE(5,5,1,0.25)")[0],
               OptionDelta(false, false, 40, 1.0, 0.25, 0.05, t), 1e-12);
+  // An answer without a written value leaves the preset. Rho tells a strike of 1 from none.
+  host.query = [&answers](int category, int item, const FakeHost::QueryArgs& args) {
+    return category == QUERY_OPTION && item == kStrikeItem ? 1 : answers(category, item, args);
+  };
+  EXPECT_NEAR(Calc("OPTIONGREEKVALUE(5,5,5,0.25)")[0],
+              OptionRho(false, false, 40, 1.0, 0.25, 0.05, t), 1e-12);
 }
 
 TEST_F(OptionsTest, NoOptionOrNoExpiryGivesNoValues) {
