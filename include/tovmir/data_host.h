@@ -211,7 +211,8 @@ class CDataHost {
   virtual void TOVMIR_STDCALL Unused20() {}
 
   // Rewrites `other` in place as `ownCount` records, record i being the one for own bar i. Whatever
-  // their size, records begin like a tag_HISDAT, up to and including its `index`.
+  // their size, records begin like a tag_HISDAT, up to and including its `index`. Nonzero when
+  // done: after 0 the library takes no value from the records.
   virtual int TOVMIR_STDCALL AlignData(const void* /*own*/, int /*ownCount*/, int /*ownSize*/,
                                        uint16_t /*ownPeriod*/, void* /*other*/, int /*otherCount*/,
                                        int /*otherSize*/, uint16_t /*otherPeriod*/, int /*zero*/) {

@@ -67,13 +67,8 @@ WorkBuffer CFormular::LoadRefIndexData(uint16_t market) {
 
   int count = RequestBars(market, IndexCode(m_pDataHost->GetMarketType(market)), m_period, buffer);
   if (count < 0 || count > buffer.Capacity()) count = 0;
-  // A recycled buffer still holds some other security's bars.
-  tag_HISDAT* const bars = buffer.As<tag_HISDAT>();
-  for (int bar = count; bar < m_barCount; ++bar) bars[bar].missing = 1;
-
-  constexpr int kSize = sizeof(tag_HISDAT);
-  m_pDataHost->AlignData(Bars().data(), m_barCount, kSize, m_period, bars, count, kSize, m_period,
-                         0);
+  // A recycled buffer still holds some other security's bars beyond those delivered.
+  LineUpWithOwnBars(*this, buffer.As<tag_HISDAT>(), count, m_period);
   return buffer;
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "builtins/host_calls.h"
 #include "builtins/series_call.h"
 
 namespace tovmir {
@@ -64,11 +65,8 @@ WorkBuffer FetchCapital(const CFormular& f) {
   if (!f.m_pDataHost->GetCapitalData(f.m_market, f.m_code.c_str(), records, &count)) return {};
   if (count < 0 || count > capacity) return {};
 
-  // A recycled buffer still holds some other security's records: what the host leaves of them
-  // gives no share count.
-  if (count < f.m_barCount) std::fill(records + count, records + f.m_barCount, tag_CAPITALINFO{});
-  f.m_pDataHost->AlignData(f.Bars().data(), f.m_barCount, sizeof(tag_HISDAT), f.m_period, records,
-                           count, sizeof(tag_CAPITALINFO), f.m_period, 0);
+  // Records that the host cannot line up give no share count.
+  if (!LineUpWithOwnBars(f, records, count, f.m_period)) return {};
   return buffer;
 }
 
@@ -79,9 +77,10 @@ double CFormular::UpdateChipDistribution(std::span<double> distribution, int bar
   const tag_HISDAT& today = Bars()[bar];
   double turnover = kDefaultTurnover;
   if (m_rawData.capital) {
-    const uint32_t shares = m_rawData.capital.As<tag_CAPITALINFO>()[bar].tradableShares;
-    if (shares != 0) {
-      turnover = std::min(today.volume / (shares * kPercent), kWholeTurnover);
+    const tag_CAPITALINFO& record = m_rawData.capital.As<tag_CAPITALINFO>()[bar];
+    // A record that stands for no bar holds some other day's count.
+    if (IsLinedUp(&record) && record.tradableShares != 0) {
+      turnover = std::min(today.volume / (record.tradableShares * kPercent), kWholeTurnover);
     }
   }
 

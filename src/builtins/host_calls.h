@@ -131,6 +131,35 @@ inline int FetchHostBars(CFormular& f, uint16_t market, const char* code, uint16
   return answer > 0 ? std::clamp(count, 0, buffer.Capacity()) : 0;
 }
 
+// Records of every kind that the host lines up begin like a tag_HISDAT, up to and including its
+// index; this byte is nonzero in a record that stands for no own bar.
+constexpr size_t kMissingByte = offsetof(tag_HISDAT, missing);
+
+inline bool IsLinedUp(const void* record) {
+  return static_cast<const uint8_t*>(record)[kMissingByte] == 0;
+}
+
+// Lets the host line up `count` records of a series of `period` with the own bars, in place:
+// record i then stands for own bar i, or is marked missing where the series has none for it.
+// `records` has room for at least the own bar count. Those the host did not deliver are marked
+// missing first, whatever they held; when it cannot line them up (no data host, or an answer of
+// 0), every record is marked missing, since none stands for its bar. False then.
+template <class Record>
+bool LineUpWithOwnBars(const CFormular& f, Record* records, int count, uint16_t period) {
+  static_assert(sizeof(Record) > offsetof(tag_HISDAT, index));
+  const auto mark = [records](int from, int to) {
+    auto* const bytes = reinterpret_cast<uint8_t*>(records);
+    for (int i = from; i < to; ++i) bytes[i * sizeof(Record) + kMissingByte] = 1;
+  };
+  mark(count, f.m_barCount);
+  const bool linedUp =
+      f.m_pDataHost &&
+      f.m_pDataHost->AlignData(f.Bars().data(), f.m_barCount, sizeof(tag_HISDAT), f.m_period,
+                               records, count, sizeof(Record), period, 0) != 0;
+  if (!linedUp) mark(0, f.m_barCount);
+  return linedUp;
+}
+
 // The market and code that the host reads in a text of the user's, such as "SH600000", into
 // `security`; false, and `security` as it was, when it cannot.
 inline bool ParseCodeOf(CDataHost& host, const std::string& text, Security& security) {

@@ -62,16 +62,6 @@ bool AskTerms(const CFormular& f, const _qxresult& ratePercent, OptionTerms& ter
   return terms.expiry != 0;
 }
 
-// Lines up `count` records with the own bars: record i for own bar i, marked missing where the host
-// has none. `records` holds at least one a bar; those beyond `count` are marked missing first, so
-// that a host that aligns nothing leaves nothing that looks like a value.
-template <class Record>
-void Align(CFormular& f, Record* records, int count) {
-  for (int bar = count; bar < f.m_barCount; ++bar) records[bar].missing = 1;
-  f.m_pDataHost->AlignData(f.Bars().data(), f.m_barCount, sizeof(tag_HISDAT), f.m_period, records,
-                           count, sizeof(Record), f.m_period, 0);
-}
-
 // The window of the historical volatility: the last bar's value of the first argument.
 int WindowOf(const CFormular& f, const FuncArgs& args) {
   return args[0].GetAt(f.m_barCount - 1).ToInt();
@@ -124,11 +114,11 @@ bool LoadInputs(CFormular& f, const FuncArgs& args, bool givesSigma, OptionInput
                                     in.underlying, kVolatilityBars);
     in.volatility.resize(std::max(count, f.m_barCount));
     FillBarStatRecords(bars, count, window, in.volatility.data());
-    Align(f, in.volatility.data(), count);
+    LineUpWithOwnBars(f, in.volatility.data(), count, f.m_period);
   }
   const int count = FetchHostBars(f, kAnyMarket, in.terms.underlying.c_str(), f.m_period,
                                   in.underlying, kPriceBars);
-  Align(f, bars, count);
+  LineUpWithOwnBars(f, bars, count, f.m_period);
   return true;
 }
 
@@ -182,7 +172,9 @@ void CFormular::Func_VOLATILITY(_qxresult& result, const FuncArgs& args) {
                                   kVolatilityBars);
   std::vector<BarStatRecord> records(std::max(count, m_barCount));
   FillBarStatRecords(buffer.As<tag_HISDAT>(), count, window, records.data());
-  if (args.size() > 1 || count != m_barCount) Align(*this, records.data(), count);
+  if (args.size() > 1 || count != m_barCount) {
+    LineUpWithOwnBars(*this, records.data(), count, m_period);
+  }
   for (int bar = 0; bar < m_barCount; ++bar) {
     if (!records[bar].missing) call[bar].SetDouble(records[bar].value);
   }

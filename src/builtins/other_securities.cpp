@@ -93,22 +93,6 @@ std::optional<OtherBars> FetchOtherBars(CFormular& f, const OtherSeries& series)
   return other;
 }
 
-// Lines up `count` records of `Record`, in an array of at least the own bar count, with the own
-// bars. False when the host cannot; then no record stands for an own bar.
-template <class Record>
-bool AlignRecords(CFormular& f, Record* records, int count, uint16_t period) {
-  // A host that leaves the records beyond the delivered ones alone has nothing for those bars.
-  for (int i = count; i < f.m_barCount; ++i) records[i].missing = 1;
-  const bool aligned =
-      f.m_pDataHost &&
-      f.m_pDataHost->AlignData(f.Bars().data(), f.m_barCount, sizeof(tag_HISDAT), f.m_period,
-                               records, count, sizeof(Record), period, 0) != 0;
-  if (!aligned) {
-    for (int i = 0; i < f.m_barCount; ++i) records[i].missing = 1;
-  }
-  return aligned;
-}
-
 // What the position words compare an other bar's index with.
 struct Positions {
   int64_t count;         // of the other bars
@@ -167,7 +151,7 @@ AlignedLine AlignLine(CFormular& f, const Series& values, std::span<const tag_HI
       std::memcpy(record.cell, static_cast<const void*>(&values[j]), sizeof(_qxvalue));
     }
   }
-  AlignRecords(f, line.records.data(), otherCount, period);
+  LineUpWithOwnBars(f, line.records.data(), otherCount, period);
   return line;
 }
 
@@ -282,7 +266,7 @@ void CFormular::Func_STKDATA(_qxresult& result, const FuncArgs& args) {
   if (field == Id::kDataCount) return result.SetScalar(_qxvalue(other->count));
 
   tag_HISDAT* const aligned = other->Records();
-  const bool isAligned = AlignRecords(*this, aligned, other->count, security.period);
+  const bool isAligned = LineUpWithOwnBars(*this, aligned, other->count, security.period);
   SeriesCall call(*this, result, args);
   call.ShapeEmpty();
   if (!isAligned) return;

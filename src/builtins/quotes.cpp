@@ -154,9 +154,7 @@ WorkBuffer LoadFundFlow(CFormular& f, uint16_t market, const char* code) {
                                      f.m_pHostContext, &f.m_indexInfo) == 0) {
     return {};
   }
-  count = std::clamp(count, 0, capacity);
-  f.m_pDataHost->AlignData(f.Bars().data(), f.m_barCount, sizeof(tag_HISDAT), f.m_period, records,
-                           count, sizeof(tag_FLZJDATA), f.m_period, 0);
+  LineUpWithOwnBars(f, records, std::clamp(count, 0, capacity), f.m_period);
   return buffer;
 }
 

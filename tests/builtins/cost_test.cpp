@@ -1,5 +1,6 @@
 // The spread of the holdings over the price range, and its reading as a price or a share.
 #include <cstring>
+#include <utility>
 
 #include "support/chart.h"
 #include "support/fake_host.h"
@@ -101,6 +102,27 @@ TEST_F(CostTest, TheHostsShareCountSetsTheTurnover) {
       {"WINNER(200.4)", {100.0 / 1001 * 100, 0}},
   };
   CheckCases(kAll, monthly, &host);
+}
+
+// A record that the host does not line up with a bar gives that bar no share count, whatever it
+// holds. Those here would turn 99 percent over on the second bar; without them 1 percent changes
+// hands, as the first test has it.
+TEST_F(CostTest, RecordsThatTheHostDoesNotLineUpHaveNoShareCount) {
+  const Case kOnePercent[] = {{"COST(50)", {600, 550}}};
+  FakeHost host;
+  host.capital["600000"] = CapitalOf(kTwoBars, {1, 0});
+  host.alignAnswer = 0;
+  CheckCases(kOnePercent, kTwoBars, &host);
+
+  // The host has no record for the second bar, and leaves in its place the one for a day of no
+  // bar.
+  host.alignAnswer.reset();
+  std::vector<tag_CAPITALINFO> records = CapitalOf(kTwoBars, {0, 0});
+  records[0].reserved[offsetof(tag_HISDAT, day)] = 20;
+  records[0].tradableShares = 1;
+  std::swap(records[0], records[1]);
+  host.capital["600000"] = records;
+  CheckCases(kOnePercent, kTwoBars, &host);
 }
 
 TEST_F(CostTest, TheShareCountIsAskedForOncePerCalculation) {

@@ -370,9 +370,9 @@ TEST_F(QuotesTest, TheFundFlowCountIsHeldToTheBuffer) {
     claiming.claimed = claimed;
     ASSERT_TRUE(chart.Calc("ZLJZ; FLZJ(0,0,0);"));
     EXPECT_EQ(claiming.aligned, aligned);
-    // What the host wrote, nothing, and not what another security left.
-    EXPECT_THAT(chart.Line(0), AreValues({0, 0, 0}));
-    EXPECT_THAT(chart.Line(1), AreValues({0, 0, 0}));
+    // Records that the host does not line up, and not what another security left.
+    EXPECT_THAT(chart.Line(0), AreValues({E, E, E}));
+    EXPECT_THAT(chart.Line(1), AreValues({E, E, E}));
   }
 }
 

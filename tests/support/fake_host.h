@@ -139,6 +139,8 @@ class FakeHost final : public CDataHost {
   // By day, for records of any size.
   int TOVMIR_STDCALL AlignData(const void* own, int ownCount, int, uint16_t, void* other,
                                int otherCount, int otherSize, uint16_t, int) override {
+    ++alignments;
+    if (alignAnswer) return *alignAnswer;
     constexpr int kDay = offsetof(tag_HISDAT, day);
     constexpr int kMissing = offsetof(tag_HISDAT, missing);
     auto* const aligned = static_cast<std::byte*>(other);
@@ -208,6 +210,8 @@ class FakeHost final : public CDataHost {
   std::map<std::string, std::vector<tag_CAPITALINFO>> capital;  // by code
   int capitalRequests = 0;
   std::optional<int> claimedCount;
+  std::optional<int> alignAnswer;  // given, AlignData leaves the records as they came
+  int alignments = 0;
   int marketType = 1;
   int visibleCount = 2;
   int firstVisible = 1;
