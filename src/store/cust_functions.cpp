@@ -98,10 +98,12 @@ bool QXGlobalManage::LoadCustFunctions() {
   const DecipheredFile file(DesFileCipher(), path, PathIn(m_userDir, kTempName));
   if (!file.Content() || ReadMagic(*file.Content()) != kMagic) return false;
   if (ReadFunctions(*file.Content(), m_custFunctions)) m_keeper.NoteReadWhole(path);
-
-  // Only now, since a function may call one that comes after it.
-  for (CustFunction& entry : m_custFunctions) Compile(entry);
   return true;
+}
+
+// Once all are registered, since a function may call one that comes after it.
+void QXGlobalManage::CompileCustFunctions() {
+  for (CustFunction& entry : m_custFunctions) Compile(entry);
 }
 
 bool QXGlobalManage::SaveCustFunctions() {

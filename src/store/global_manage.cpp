@@ -40,8 +40,10 @@ bool QXGlobalManage::Init(const char* sysDir, const char* userDir, bool sysEditM
   LoadDllFunctions();
   LoadCustFunctions();
   LoadAllIndex();
-  m_initialized = true;
+  // A user function may read a stored indicator, which its compilation looks up through the link.
   SetStoreLink(this);
+  CompileCustFunctions();
+  m_initialized = true;
   return true;
 }
 

@@ -100,7 +100,8 @@ class QXGlobalManage : public Catalogue, public StoreLink {
   bool LoadFuncDesc();
   void LoadDllFunctions();
   void LoadDllFuncDesc(bool isSystem, const std::string& name);
-  bool LoadCustFunctions();
+  bool LoadCustFunctions();  // registers them; CompileCustFunctions compiles them
+  void CompileCustFunctions();
   bool LoadAllIndex();  // index_loader.cpp
   void OpenRemoteClient();
   void Unlink() const {

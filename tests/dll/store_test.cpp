@@ -2,6 +2,7 @@
 #include "dll/dll_fixture.h"
 #include "store/global_manage.h"
 #include "support/chart.h"
+#include "support/fake_host.h"
 #include "tovmir/tovmir.h"
 
 namespace tovmir {
@@ -23,7 +24,9 @@ TEST_F(DllTest, LoadsEveryKindOfFileBeforeAndAfterASave) {
   m_user.Write("UsrIndex.ids", StoredFile("", {StoredIndex{name}.Bytes(0)}));
   m_user.Write("UsrParam.prm", StoredSet(name, 0, 5));
   m_user.Write("CustFunction.qxf",
-               Des(StoredFile("CUSTFUNC01", {StoredCustFunction("F", "RETURN X;")})));
+               Des(StoredFile("CUSTFUNC01",
+                              {StoredCustFunction("F", "RETURN X;"),
+                               StoredCustFunction("G", "R:=K*STKINDI('',0,'JS'); RETURN R;")})));
   ASSERT_TRUE(g_files->MakeFolder(m_user.Path("Dll")));
   m_user.Write("Dll\\" + name + ".dll", PlugIn());
   m_user.Write("Dll\\" + name + "@Half.des", Des(StoredDllFunction(name, "Half", false)));
@@ -47,7 +50,8 @@ TEST_F(DllTest, LoadsEveryKindOfFileBeforeAndAfterASave) {
     void* calc = Call<void*>("NewCalcObject");
     auto* out = Call<_outputdata*>("CreateOutObject");
     std::vector<tag_HISDAT> bars = MakeBars({3});
-    Call("InputData", calc, 1, "600000", 0, 7, nullptr, nullptr, nullptr, bars.data(), 1, nullptr);
+    FakeHost host;
+    Call("InputData", calc, 1, "600000", 0, 7, &host, nullptr, nullptr, bars.data(), 1, nullptr);
     ASSERT_EQ(Call("Calc1", calc, 3, out), 1);
     EXPECT_EQ(out->values[0].ToDouble(), 15);
     bars[0].close = 4;
@@ -55,6 +59,10 @@ TEST_F(DllTest, LoadsEveryKindOfFileBeforeAndAfterASave) {
     EXPECT_EQ(out->values[0].ToDouble(), 20);
     const std::string callsBoth = "\"CUSTOMED@F\"(1,C)+\"" + name + "@Half\"(1,C)";
     EXPECT_EQ(Call("Calc2", calc, callsBoth.c_str(), out, nullptr), 1);
+    // The user function finds the indicator, which is loaded before it compiles.
+    host.bars["600000"] = bars;
+    EXPECT_EQ(Call("Calc2", calc, "\"CUSTOMED@G\"(10,C)", out, nullptr), 1);
+    EXPECT_EQ(out->values[0].ToDouble(), 40);
     Call("DestroyOutObject", &out);
     Call<void>("DeleteCalcObject", calc);
     EXPECT_NE(GetModuleHandleW(L"均线.dll"), nullptr);

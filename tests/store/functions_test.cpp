@@ -1,5 +1,7 @@
 // User functions, plug-in functions and descriptions.
+#include "interface/application.h"
 #include "store/func_desc.h"
+#include "support/fake_host.h"
 #include "support/store_fixture.h"
 
 namespace tovmir {
@@ -65,6 +67,40 @@ TEST_F(CustFunctionsTest, MayCallALaterOneOrAPlugInAfterTheNextStartToo) {
   Start();
   ASSERT_EQ(store.CustFunctions().size(), 2u);
   for (const CustFunction& entry : store.CustFunctions()) EXPECT_NE(entry.function, nullptr);
+}
+
+// The library's own store, on the test's disk.
+class CustFunctionsInLibraryTest : public CustFunctionsTest {
+ protected:
+  ~CustFunctionsInLibraryTest() override { CalcInterface::UnInit(); }
+
+  static void Restart() {
+    CalcInterface::UnInit();
+    ASSERT_EQ(CalcInterface::Init(kTestCapacity, SysPath("").c_str(), UserPath("").c_str(), 0, 0),
+              1);
+  }
+};
+
+// The reference check of the body finds the indicator only in a loaded catalogue.
+TEST_F(CustFunctionsInLibraryTest, MayReadAStoredIndicatorAfterTheNextStartToo) {
+  disk.files[UserPath("UsrIndex2.ids")] =
+      Aes(StoredFile("QXINXUSR02", {StoredIndex{"JS"}.Bytes()}));
+  Restart();
+  ASSERT_TRUE(
+      theApp.store.AddCustFunction(OneArrayFunction("G"), "R:=STKINDI('',0,'JS.R')+AX; RETURN R;"));
+  ASSERT_TRUE(theApp.store.SaveCustFunctions());
+
+  for (const bool isAdded : {true, false}) {
+    SCOPED_TRACE(isAdded ? "added" : "after the next start");
+    if (!isAdded) Restart();
+    FakeHost host;
+    Chart chart({1, 2, 3});
+    chart.host = &host;
+    host.bars[chart.code] = chart.bars;
+    ASSERT_TRUE(chart.Calc("\"CUSTOMED@G\"(C)"));
+    // JS is C*2.
+    EXPECT_THAT(chart.Line(), AreValues({3, 6, 9}));
+  }
 }
 
 TEST_F(CustFunctionsTest, KeepTheirIdsUntilTheNextStart) {
