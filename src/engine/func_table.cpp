@@ -560,7 +560,9 @@ void RegisterFunc(const char* name, FuncData data) {
 }
 
 void UnregisterFunc(const std::string& name, Id id) {
-  g_funcNameMap.erase(name);
+  // Two registrations may share a name; the one registered later took it over.
+  const auto found = g_funcNameMap.find(name);
+  if (found != g_funcNameMap.end() && found->second == id) g_funcNameMap.erase(found);
   g_funcDataMap.erase(id);
 }
 

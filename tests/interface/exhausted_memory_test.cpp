@@ -196,13 +196,8 @@ TEST_F(ExhaustedMemoryTest, InitAndUnInitLeakNothing) {
     const WriteGuard lock(theApp.store.Lock());
     theApp.store.FindParaSet("ONE")->slots[0][kPeriodDay] = {0, {5}};
     ASSERT_TRUE(theApp.store.AddCustFunction(OneArrayFunction("TWICE"), "R:=AX*2; RETURN R;"));
-    tag_DllFuncInfo plugin = {};
-    SetField(plugin.module, "MyLib");
-    SetField(plugin.function, "Twice");
-    plugin.resultType = ResultType::kSeries;
-    plugin.argCount = 1;
-    plugin.argTypes[0] = ArgType::kArray;
-    ASSERT_TRUE(theApp.store.AddDllFunction(plugin, OpenModule(UserPath("Dll\\MyLib.dll"))));
+    ASSERT_TRUE(theApp.store.AddDllFunction(OneArrayPlugIn("MyLib", "Twice"),
+                                            OpenModule(UserPath("Dll\\MyLib.dll"))));
   }
   ASSERT_TRUE(theApp.store.SaveAll() && theApp.store.SaveUserParams() &&
               theApp.store.SaveCustFunctions() && theApp.store.SaveDllFuncDescs());

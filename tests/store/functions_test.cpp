@@ -1,4 +1,6 @@
 // User functions, plug-in functions and descriptions.
+#include <functional>
+
 #include "interface/application.h"
 #include "store/func_desc.h"
 #include "support/fake_host.h"
@@ -237,6 +239,36 @@ TEST_F(DllFunctionsTest, AReplacedOrRemovedRegistrationLeavesNoFileBehind) {
   EXPECT_EQ(g_funcDescMap.size(), 1u);
   EXPECT_THAT(disk.List(UserPath("Dll")), IsEmpty());
   EXPECT_THAT(disk.List(SysPath("Dll")), ElementsAre("MyLib@Half.des"));
+}
+
+// The lexer upper-cases a quoted name, so a plug-in CUSTOMED@Twice is called by a user function's
+// name.
+TEST_F(DllFunctionsTest, RemovingOneOfTwoOfTheSameCalledNameLeavesTheOther) {
+  const auto addUserFunction = [this] {
+    return store.AddCustFunction(OneArrayFunction("TWICE"), "RETURN AX;");
+  };
+  const auto addPlugIn = [this] {
+    return store.AddDllFunction(OneArrayPlugIn("CUSTOMED", "Twice"),
+                                OpenModule(UserPath("Dll\\MyLib.dll")));
+  };
+  const auto deleteUserFunction = [this] { return store.DeleteCustFunction("TWICE"); };
+  const auto deletePlugIn = [this] { return store.DeleteDllFunction("CUSTOMED", "Twice"); };
+  const struct {
+    std::function<bool()> addFirst, addLater, deleteFirst, deleteLater;
+    int laterId;
+  } kOrders[] = {{addPlugIn, addUserFunction, deletePlugIn, deleteUserFunction, 9500},
+                 {addUserFunction, addPlugIn, deleteUserFunction, deletePlugIn, 9000}};
+  for (const auto& order : kOrders) {
+    SCOPED_TRACE(order.laterId);
+    Start();
+    ASSERT_TRUE(order.addFirst() && order.addLater());
+    ASSERT_EQ(IdOf("CUSTOMED@TWICE"), order.laterId);
+    ASSERT_TRUE(order.deleteFirst());
+    EXPECT_EQ(IdOf("CUSTOMED@TWICE"), order.laterId);
+    EXPECT_TRUE(Compiles("\"CUSTOMED@TWICE\"(C)"));
+    ASSERT_TRUE(order.deleteLater());
+    EXPECT_EQ(IdOf("CUSTOMED@TWICE"), 0);
+  }
 }
 
 class FuncDescTest : public StoreTest {

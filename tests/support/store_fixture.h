@@ -32,6 +32,17 @@ inline qxcustfuncinfo OneArrayFunction(const std::string& name) {
   return info;
 }
 
+// The registration of a plug-in function MODULE@FUNCTION(ARRAY) that gives a series.
+inline tag_DllFuncInfo OneArrayPlugIn(const std::string& module, const std::string& function) {
+  tag_DllFuncInfo info = {};
+  SetField(info.module, module);
+  SetField(info.function, function);
+  info.resultType = ResultType::kSeries;
+  info.argCount = 1;
+  info.argTypes[0] = ArgType::kArray;
+  return info;
+}
+
 class StoreTest : public testing::Test {
  protected:
   StoreTest() {
