@@ -1,4 +1,7 @@
 // From the indicator files and the parameter file into the catalogue.
+#include <algorithm>
+#include <functional>
+#include <map>
 #include <set>
 
 #include "store/global_manage.h"
@@ -65,6 +68,41 @@ Reading ReadPlainFile(const std::string& path, Records& records) {
   const bool isWhole = ReadRecords(*in, OutputNames::kInFixedPart, count, records);
   return isWhole && records.size() == count ? Reading::kWhole : Reading::kInPart;
 }
+
+// Hands out the names that clashing records and sets take: the name with the mark, then with a
+// number after the mark as well, each cut so that it fits, the first that is not taken. A name that
+// `isTaken` once found taken must stay so while the object lives: each run of candidates is then
+// gone through once, instead of from the start at every clash.
+class FreeNames {
+ public:
+  explicit FreeNames(std::function<bool(const std::string&)> isTaken)
+      : m_isTaken(std::move(isTaken)) {}
+
+  std::string For(std::string_view name, const std::string& mark) {
+    for (int number = 1;;) {
+      // The numbers of one width share the cut of the name, and so the stem of their candidates.
+      const size_t width = NumberText(number).size();
+      const size_t room = sizeof tag_INDEXINFO::name - 1 - mark.size() - width;
+      const std::string stem = std::string(CutText(name, room)) + mark;
+      int& untried = m_untried[{stem, width}];
+      for (number = std::max(number, untried); NumberText(number).size() == width; ++number) {
+        std::string candidate = stem + NumberText(number);
+        if (!m_isTaken(candidate)) {
+          untried = number;
+          return candidate;
+        }
+      }
+      untried = number;
+    }
+  }
+
+ private:
+  static std::string NumberText(int number) { return number == 1 ? "" : std::to_string(number); }
+
+  std::function<bool(const std::string&)> m_isTaken;
+  // By stem and width, the first number not yet found taken.
+  std::map<std::pair<std::string, size_t>, int> m_untried;
+};
 
 class IndexLoader {
  public:
@@ -156,34 +194,26 @@ class IndexLoader {
   bool Enter(Records records, bool isSystem) {
     std::set<std::string> namesInFile;
     for (const auto& record : records) namesInFile.emplace(record->Info().name);
+    // A record that comes later in the file keeps its name too, and with it its parameter values.
+    FreeNames freeNames([this, &namesInFile](const std::string& name) {
+      return m_store.FindIndexByName(name) || namesInFile.contains(name);
+    });
 
     for (auto& record : records) {
       tag_INDEXINFO& rec = record->Info();
       // The flag decides which file a save puts the record into, and whether into any.
       rec.flags = isSystem ? rec.flags | kFlagSystem : rec.flags & ~kFlagSystem;
-      if (m_store.FindIndexByName(rec.name)) Rename(rec, namesInFile);
+      if (m_store.FindIndexByName(rec.name)) Rename(rec, freeNames);
       rec.paraSet = SetFor(rec);
       if (!m_store.InsertIndexSorted(std::move(record))) return false;
     }
     return true;
   }
 
-  // The name with the mark, and then with a number too, until no record has it and it is not taken.
-  std::string FreeName(std::string_view name, const std::string& mark, auto isTaken) const {
-    for (int number = 1;; ++number) {
-      const std::string suffix = number == 1 ? mark : mark + std::to_string(number);
-      const size_t room = sizeof tag_INDEXINFO::name - 1 - suffix.size();
-      std::string candidate = std::string(CutText(name, room)) + suffix;
-      if (!m_store.FindIndexByName(candidate) && !isTaken(candidate)) return candidate;
-    }
-  }
-
-  // A record that comes later in the file keeps its name too, and with it its parameter values.
-  void Rename(tag_INDEXINFO& rec, const std::set<std::string>& namesInFile) {
+  void Rename(tag_INDEXINFO& rec, FreeNames& freeNames) {
     const bool isSystem = rec.flags & kFlagSystem;
     const std::string oldName = rec.name;
-    const auto isInFile = [&](const std::string& name) { return namesInFile.contains(name); };
-    SetField(rec.name, FreeName(oldName, isSystem ? "#S" : "#U", isInFile));
+    SetField(rec.name, freeNames.For(oldName, isSystem ? "#S" : "#U"));
     if (isSystem) return;
     if (auto node = m_displacedSets.extract(oldName)) KeepAs(std::move(node.mapped()), rec.name);
   }
@@ -199,8 +229,10 @@ class IndexLoader {
   }
 
   void KeepUnclaimedSets() {
-    const auto hasSet = [this](const std::string& name) { return m_store.FindParaSet(name); };
-    for (auto& [name, set] : m_displacedSets) KeepAs(std::move(set), FreeName(name, "#U", hasSet));
+    FreeNames freeNames([this](const std::string& name) {
+      return m_store.FindIndexByName(name) || m_store.FindParaSet(name);
+    });
+    for (auto& [name, set] : m_displacedSets) KeepAs(std::move(set), freeNames.For(name, "#U"));
   }
 
   void KeepAs(std::unique_ptr<tag_ParaSet> set, std::string_view name) {

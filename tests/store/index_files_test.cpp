@@ -201,6 +201,66 @@ TEST_F(IndexFilesTest, ClashingNamesBecomeUniqueAndEveryRecordKeepsItsValues) {
   }
 }
 
+using NameList = std::vector<std::string>;
+
+NameList Joined(std::initializer_list<NameList> parts) {
+  NameList names;
+  for (const NameList& part : parts) names.insert(names.end(), part.begin(), part.end());
+  return names;
+}
+
+// From stem + first to stem + last.
+NameList Numbered(const std::string& stem, int first, int last) {
+  NameList names;
+  for (int i = first; i <= last; ++i) names.push_back(stem + std::to_string(i));
+  return names;
+}
+
+std::vector<StoredIndex> Named(const NameList& names) { return {names.begin(), names.end()}; }
+
+// Each clash takes the first name that neither the catalogue nor the file being read has: the name
+// with the mark, then with 2, 3 ... after the mark, cut to fit 16 bytes.
+TEST_F(IndexFilesTest, ManyClashesTakeTheFirstFreeNumbers) {
+  const std::string a12 = "ABCDEFGHIJKL";
+  const std::string b13 = a12 + "M";
+  const std::string b14 = b13 + "N";
+  const std::string p16 = b14 + "OP";
+  const std::string q16 = b14 + "OQ";
+  const struct {
+    NameList system, conditions, user;
+    NameList expected;  // in the order of their numbers
+  } kCases[] = {
+      // X#U and X#U3 belong to records further on in the file.
+      {{"X"},
+       {},
+       Joined({{"X", "X", "X#U3"}, NameList(10, "X"), {"X#U"}}),
+       Joined({{"X", "X#U2", "X#U4", "X#U3"}, Numbered("X#U", 5, 14), {"X#U"}})},
+      // A name that ends in the mark already takes it once more.
+      {{"X", "X#U"}, {}, {"X#U", "X", "X#U"}, {"X", "X#U", "X#U#U", "X#U2", "X#U#U2"}},
+      // The tenth clash of B cuts it to the length of A, whose own first clash still finds A#U.
+      {{b14, a12},
+       {},
+       Joined({NameList(10, b14), {a12, a12}}),
+       Joined({{b14, a12, b14 + "#U"},
+               Numbered(b13 + "#U", 2, 9),
+               {a12 + "#U10", a12 + "#U", a12 + "#U2"}})},
+      // Two names that share their first 14 bytes share the names of their clashes.
+      {{p16, q16},
+       {},
+       {p16, q16, p16, q16},
+       {p16, q16, b14 + "#U", b13 + "#U2", b13 + "#U3", b13 + "#U4"}},
+      {{"X"}, {"X", "X"}, {}, {"X", "X#S", "X#S2"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(&c - kCases);
+    disk.files[SysPath("QxJsIndex2.ids")] = SysFile(Named(c.system));
+    disk.files[SysPath("QxTjIndex2.ids")] = SysFile(Named(c.conditions));
+    disk.files[UserPath("UsrIndex2.ids")] = UserFile(Named(c.user));
+    Start();
+    EXPECT_EQ(Names(), c.expected);
+  }
+}
+
 TEST_F(IndexFilesTest, AUsersSetOutlastsItsRecordUnderTheChangedName) {
   disk.files[SysPath("QxJsIndex2.ids")] = SysFile({{"X"}});
   disk.files[UserPath("UsrParam.prm")] = StoredSet("X", 0, 5);
