@@ -80,23 +80,11 @@ void CFuncManageForm::ShowFunctionDesc(int row) {
 }
 
 int CFuncManageForm::FindFunction(const std::wstring& text, bool inclusive) {
-  if (text.empty()) return -1;
-  const std::string needle = UpperCase(WideToGbk(text));
-
   const HWND list = m_funcList.Handle();
   const int selected = SelectedRow(list);
-  const int row = FindFunctionRow(list, needle, selected < 0 ? 0 : selected + (inclusive ? 0 : 1));
-  if (row >= 0) {
-    EnableWindow(m_findNextButton.Handle(), TRUE);
-    ShowFoundRow(list, row);
-    ShowFunctionDesc(row);
-    return row;
-  }
-  EnableWindow(m_findNextButton.Handle(), FALSE);
-  AppMessageBox(Format(L"查找完毕，没有找到与“%ls”可匹配的函数", GbkToWideStd(needle).c_str()),
-                MB_ICONINFORMATION);
-  SetFocus(list);
-  return -1;
+  return SearchFunctions(list, m_findNextButton.Handle(), text,
+                         selected < 0 ? 0 : selected + (inclusive ? 0 : 1),
+                         [this](int row) { ShowFunctionDesc(row); });
 }
 
 void CFuncManageForm::OnSearch() {

@@ -7,6 +7,7 @@
 #include "engine/text.h"
 #include "platform/platform.h"
 #include "ui/formula_tree.h"
+#include "ui/framework/app.h"
 #include "ui/framework/list_view.h"
 
 namespace tovmir::ui {
@@ -38,6 +39,19 @@ int AddRow(HWND list, const std::wstring& text, int image, LPARAM value) {
   item.iImage = image;
   item.lParam = value;
   return static_cast<int>(SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
+}
+
+// The first row from `start` on that holds `needle` (GBK, upper-case), or -1.
+int FindFunctionRow(HWND functions, std::string_view needle, int start) {
+  for (int row = start; row < ListView_GetItemCount(functions); ++row) {
+    bool found = false;
+    ForRowDescs(functions, row, [&](const FuncDesc& desc) {
+      found = found || ContainsText(FieldText(desc.name), needle) ||
+              ContainsText(FieldText(desc.brief), needle) || ContainsText(desc.text, needle);
+    });
+    if (found) return row;
+  }
+  return -1;
 }
 
 }  // namespace
@@ -84,23 +98,27 @@ void FillFunctionRows(HWND functions, int category, bool allVisibilities) {
   }
 }
 
-int FindFunctionRow(HWND functions, std::string_view needle, int start) {
-  for (int row = start; row < ListView_GetItemCount(functions); ++row) {
-    bool found = false;
-    ForRowDescs(functions, row, [&](const FuncDesc& desc) {
-      found = found || ContainsText(FieldText(desc.name), needle) ||
-              ContainsText(FieldText(desc.brief), needle) || ContainsText(desc.text, needle);
-    });
-    if (found) return row;
+int SearchFunctions(HWND functions, HWND findNext, std::wstring_view text, int start,
+                    const std::function<void(int)>& show) {
+  if (text.empty()) return -1;
+  std::wstring upper(text);
+  for (wchar_t& c : upper) {
+    if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
   }
-  return -1;
-}
-
-void ShowFoundRow(HWND functions, int row) {
-  const UINT state = LVIS_SELECTED | LVIS_FOCUSED;
-  ListView_SetItemState(functions, row, state, state);
-  ListView_EnsureVisible(functions, row, FALSE);
+  const int row = FindFunctionRow(functions, WideToGbk(upper), start);
+  EnableWindow(findNext, row >= 0);
+  if (row >= 0) {
+    const UINT state = LVIS_SELECTED | LVIS_FOCUSED;
+    ListView_SetItemState(functions, row, state, state);
+    ListView_EnsureVisible(functions, row, FALSE);
+    SetFocus(functions);
+    show(row);
+    return row;
+  }
+  AppMessageBox(Format(L"查找完毕，没有找到与“%ls”可匹配的函数", upper.c_str()),
+                MB_ICONINFORMATION);
   SetFocus(functions);
+  return -1;
 }
 
 }  // namespace tovmir::ui

@@ -6,6 +6,7 @@
 // After windows.h, which it needs.
 #include <commctrl.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -28,11 +29,13 @@ void StartFunctionLists(HWND categories, HWND functions, HIMAGELIST images);
 // `allVisibilities` all of them, by name.
 void FillFunctionRows(HWND functions, int category, bool allVisibilities);
 
-// The first row from `start` on whose description holds `needle` (GBK; from a whole character on)
-// in its name, brief or text. -1 when there is none.
-int FindFunctionRow(HWND functions, std::string_view needle, int start);
-// Selects and focuses a row that was found, and brings it into view.
-void ShowFoundRow(HWND functions, int row);
+// The search of the function lists, for `text` upper-cased: the first row from `start` on whose
+// description holds it (from a whole character on) in its name, brief or text is selected,
+// brought into view and given to `show`, and "查找下一个" (`findNext`) is enabled; without one
+// that button is disabled and the user told. The row, or -1; an empty text finds nothing and says
+// nothing.
+int SearchFunctions(HWND functions, HWND findNext, std::wstring_view text, int start,
+                    const std::function<void(int row)>& show);
 
 template <class Visit>
 void ForRowDescs(HWND list, int row, Visit visit) {

@@ -57,29 +57,12 @@ void CIndexFuncDlg::ShowFuncDesc(int row) {
 }
 
 int CIndexFuncDlg::FindFunction(const std::wstring& text, bool inclusive) {
-  if (text.empty()) return -1;
-  std::wstring upper = text;
-  for (wchar_t& c : upper) {
-    if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
-  }
-  const std::string needle = WideToGbk(upper);
-
   const HWND list = m_funcList.Handle();
   const int selected = SelectedRow(list);
   // Without a selection the next match is looked for from row 1.
-  const int row =
-      FindFunctionRow(list, needle, (selected < 0 ? 0 : selected) + (inclusive ? 0 : 1));
-  if (row >= 0) {
-    EnableWindow(m_findNextButton.Handle(), TRUE);
-    ShowFoundRow(list, row);
-    ShowFuncDesc(row);
-    return row;
-  }
-  EnableWindow(m_findNextButton.Handle(), FALSE);
-  AppMessageBox(Format(L"查找完毕，没有找到与“%ls”可匹配的函数", upper.c_str()),
-                MB_ICONINFORMATION);
-  SetFocus(list);
-  return -1;
+  return SearchFunctions(list, m_findNextButton.Handle(), text,
+                         (selected < 0 ? 0 : selected) + (inclusive ? 0 : 1),
+                         [this](int row) { ShowFuncDesc(row); });
 }
 
 void CIndexFuncDlg::OnFind() {
