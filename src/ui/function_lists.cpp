@@ -45,8 +45,9 @@ int AddRow(HWND list, const std::wstring& text, int image, LPARAM value) {
 int FindFunctionRow(HWND functions, std::string_view needle, int start) {
   for (int row = start; row < ListView_GetItemCount(functions); ++row) {
     bool found = false;
+    // User and plug-in functions keep their names as registered.
     ForRowDescs(functions, row, [&](const FuncDesc& desc) {
-      found = found || ContainsText(FieldText(desc.name), needle) ||
+      found = found || ContainsText(UpperCase(FieldText(desc.name)), needle) ||
               ContainsText(FieldText(desc.brief), needle) || ContainsText(desc.text, needle);
     });
     if (found) return row;

@@ -30,10 +30,10 @@ void StartFunctionLists(HWND categories, HWND functions, HIMAGELIST images);
 void FillFunctionRows(HWND functions, int category, bool allVisibilities);
 
 // The search of the function lists, for `text` upper-cased: the first row from `start` on whose
-// description holds it (from a whole character on) in its name, brief or text is selected,
-// brought into view and given to `show`, and "查找下一个" (`findNext`) is enabled; without one
-// that button is disabled and the user told. The row, or -1; an empty text finds nothing and says
-// nothing.
+// description holds it (from a whole character on) in its name, whatever the case of the name's
+// letters, or as it stands in its brief or text, is selected, brought into view and given to
+// `show`, and "查找下一个" (`findNext`) is enabled; without one that button is disabled and the
+// user told. The row, or -1; an empty text finds nothing and says nothing.
 int SearchFunctions(HWND functions, HWND findNext, std::wstring_view text, int start,
                     const std::function<void(int row)>& show);
 

@@ -214,7 +214,8 @@ TEST_F(FunctionManager, ListsByModeAndOffersTheCommandsByCategory) {
 }
 
 // "查找" begins at the selected row, "下一个" after it; the text is upper-cased, so that "ma" finds
-// names with "MA" but not a usage that holds only "ma".
+// names with "MA" but not a usage that holds only "ma". A plug-in function's name, kept as it was
+// registered, is found whatever the case of its letters.
 TEST_F(FunctionManager, SearchesFromTheSelectionForTheUpperCasedText) {
   Start(false);
   Describe({
@@ -222,25 +223,30 @@ TEST_F(FunctionManager, SearchesFromTheSelectionForTheUpperCasedText) {
       {Id{5402}, 15, kVisibleInBoth, L"EMA", L"指数移动平均", L"EMA(X,N)"},
       {Id{5401}, 15, kVisibleInBoth, L"MA", L"简单移动平均", L"MA(X,N)"},
       {Id{5701}, 14, kVisibleInBoth, L"ZIG", L"丮A转向", L"ZIG(K,N)"},
+      {Id{9000}, 25, kVisibleInBoth, L"\"MyLib@Twice\"", L"两倍", L"\"MyLib@Twice\"(X)"},
   });
   Manager manager(store);
   ASSERT_TRUE(manager.window);
   HWND findNext = GetDlgItem(manager.page, kFindNext);
   EXPECT_FALSE(IsWindowEnabled(findNext));
 
+  Search(manager.thread, manager.page, L"mylib@twice");
+  EXPECT_TRUE(WaitUntil([&] { return SelectedRow(manager.funcs) == 0; }));
+  EXPECT_EQ(TextOf(GetDlgItem(manager.page, 155)), L"\"MyLib@Twice\"(X)");
+
   Search(manager.thread, manager.page, L"ma");
-  EXPECT_TRUE(WaitUntil([&] { return SelectedRow(manager.funcs) == 1; }));
+  EXPECT_TRUE(WaitUntil([&] { return SelectedRow(manager.funcs) == 2; }));
   EXPECT_TRUE(IsWindowEnabled(findNext));
   EXPECT_EQ(TextOf(GetDlgItem(manager.page, 155)), L"EMA(X,N)");
   Search(manager.thread, manager.page, L"ma");
   manager.thread.Flush(manager.page);
-  EXPECT_EQ(SelectedRow(manager.funcs), 1);
+  EXPECT_EQ(SelectedRow(manager.funcs), 2);
   Click(manager.page, kFindNext);
-  EXPECT_TRUE(WaitUntil([&] { return SelectedRow(manager.funcs) == 2; }));
+  EXPECT_TRUE(WaitUntil([&] { return SelectedRow(manager.funcs) == 3; }));
   Click(manager.page, kFindNext);
   EXPECT_EQ(manager.thread.AnswerBox(IDOK), L"提示: 查找完毕，没有找到与“MA”可匹配的函数");
   EXPECT_TRUE(WaitUntil([&] { return !IsWindowEnabled(findNext); }));
-  EXPECT_EQ(SelectedRow(manager.funcs), 2);
+  EXPECT_EQ(SelectedRow(manager.funcs), 3);
   Click(manager.window, IDCANCEL);
   EXPECT_EQ(manager.thread.Join(), IDCANCEL);
 }

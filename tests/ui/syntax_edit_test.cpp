@@ -71,6 +71,11 @@ class SyntaxEditTest : public LibraryTest {
     AddFuncDesc(Id{6504}, 18, kVisibleInBoth, "COLORRED", Gbk(L"红色"), "COLORRED");
     AddFuncDesc(Id{6501}, 18, kVisibleInBoth, "COLOR", Gbk(L"颜色"), "COLORBBGGRR");
     AddFuncDesc(Id{6405}, 17, kVisibleInBoth, "LINETHICK", Gbk(L"线宽"), "LINETHICK1-9");
+    AddFuncDesc(Id{6401}, 17, kVisibleInBoth, "ALIGN", Gbk(L"对齐"), "ALIGN0-2");
+    AddFuncDesc(Id{5101}, 12, kVisibleInBoth, "ABS", Gbk(L"绝对值"), "ABS(X)");
+    // A plug-in's function, described under its name as registered.
+    AddFuncDesc(Id{9000}, 25, kVisibleInBoth, "\"MyLib@Twice\"", Gbk(L"两倍"),
+                "\"MyLib@Twice\"(X)");
     AddFuncDesc(Id{0}, 15, kVisibleInBoth, "X", "a variable's", "never shown");
 
     m_thread = std::make_unique<DialogThread>([this] {
@@ -219,6 +224,11 @@ TEST_F(SyntaxEditTest, ShowsTheUsageWhileTheCaretIsInsideACall) {
   TypeKeys(L"\r");
   EXPECT_FALSE(TipShown());
   EXPECT_EQ(Text(), L"Y:MA(C,(1+2));\nZ:MA(\n");
+
+  // A plug-in's function, whose quoted name the lexer upper-cases.
+  Retype(L"Y:\"MyLib@Twice\"(");
+  ASSERT_TRUE(WaitUntil([&] { return TipShown(); }));
+  EXPECT_EQ(TipTitle(), L"自定义函数：\"MYLIB@TWICE\" 两倍");
 }
 
 TEST_F(SyntaxEditTest, ShowsTheUsageOfTheWordUnderTheMouse) {

@@ -17,6 +17,9 @@ class SyntaxRulesTest : public LibraryTest {
     AddFuncDesc(Id{5501}, 15, kVisibleInBoth, "MA", "second", "not shown");
     AddFuncDesc(Id{10001}, 24, kVisibleInBoth, "IF", Gbk(L"条件"), "IF X THEN Y");
     AddFuncDesc(Id{9500}, 26, kVisibleInBoth, "\"CUSTOMED@F\"", "", "\"CUSTOMED@F\"(X)");
+    // Kept under the names as registered; formulas reach them upper-cased.
+    AddFuncDesc(Id{9501}, 26, kVisibleInBoth, "\"CUSTOMED@myF\"", "mine", "\"CUSTOMED@myF\"(X)");
+    AddFuncDesc(Id{9000}, 25, kVisibleInBoth, "\"MyLib@Twice\"", Gbk(L"两倍"), "twice");
     AddFuncDesc(Id{6504}, 18, kVisibleInBoth, "COLORRED", Gbk(L"红色"), "COLORRED");
     AddFuncDesc(Id{6501}, 18, kVisibleInBoth, "COLOR", Gbk(L"颜色"), "COLORBBGGRR");
     AddFuncDesc(Id{0}, 15, kVisibleInBoth, "VAR1", "a variable's", "never shown");
@@ -98,6 +101,10 @@ TEST_F(SyntaxRulesTest, BuildsATipFromTheFirstDescription) {
       {WordClass::kKeyword, "IF", L"关键字：IF 条件", L"用法：\r\nIF X THEN Y\n"},
       {WordClass::kReference, "\"CUSTOMED@F\"", L"自定义函数：\"CUSTOMED@F\" ",
        L"用法：\r\n\"CUSTOMED@F\"(X)\n"},
+      {WordClass::kReference, "\"CUSTOMED@MYF\"", L"自定义函数：\"CUSTOMED@MYF\" mine",
+       L"用法：\r\n\"CUSTOMED@myF\"(X)\n"},
+      {WordClass::kReference, "\"MYLIB@TWICE\"", L"自定义函数：\"MYLIB@TWICE\" 两倍",
+       L"用法：\r\ntwice\n"},
   };
   for (const auto& c : kCases) {
     const auto tip = MakeTip(Word(c.wordClass, c.text));

@@ -6,6 +6,7 @@
 #include "engine/attributes.h"
 #include "engine/formular.h"
 #include "engine/func_table.h"
+#include "engine/text.h"
 #include "platform/platform.h"
 #include "store/func_desc.h"
 #include "ui/controls/color_runs.h"
@@ -34,6 +35,10 @@ std::string AttrFamily(Id id, std::string_view word) {
     default:
       return std::string(word);
   }
+}
+
+bool SameLetters(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && UpperCase(a) == UpperCase(b);
 }
 
 bool IsNamedColor(const std::string& word) {
@@ -95,7 +100,12 @@ std::pair<int, int> VisibleBytes(std::wstring_view text, int firstChar, int endC
 const FuncDesc* FindDescription(std::string_view name) {
   // Several descriptions may share a name; the first added is the one shown.
   const auto entry = g_funcDescMap.lower_bound(name);
-  return entry != g_funcDescMap.end() && entry->first == name ? &entry->second : nullptr;
+  if (entry != g_funcDescMap.end() && entry->first == name) return &entry->second;
+  // User and plug-in functions are described under their names as registered, while the lexer
+  // upper-cases the quoted names by which formulas call them.
+  const auto same = std::ranges::find_if(
+      g_funcDescMap, [name](const auto& described) { return SameLetters(described.first, name); });
+  return same != g_funcDescMap.end() ? &same->second : nullptr;
 }
 
 std::optional<TipText> MakeTip(const _worditem& word) {

@@ -35,7 +35,8 @@ int FindOpenParen(std::wstring_view text, int caret);
 // of the text when `endChar` is negative.
 std::pair<int, int> VisibleBytes(std::wstring_view text, int firstChar, int endChar);
 
-// The first description under the name, or null.
+// The first description under the name, or else under the name with other letter case; null when
+// there is none.
 const FuncDesc* FindDescription(std::string_view name);
 
 struct TipText {
