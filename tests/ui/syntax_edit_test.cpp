@@ -237,15 +237,22 @@ TEST_F(SyntaxEditTest, ShowsTheUsageOfTheWordUnderTheMouse) {
     const wchar_t* text;
     int at;
     const wchar_t* title;
+    int output;  // where the output's name stands
   } kCases[] = {
-      {L"IF C THEN Y:1;", 0, L"关键字：IF 条件"},
-      {L"Y:C,COLORRED;", 6, L"函数：COLORRED 红色"},
-      {L"Y:C,COLORGREEN;", 6, L"函数：COLOR 颜色"},
-      {L"Y:C,COLOR0000FF;", 6, L"函数：COLOR 颜色"},
-      {L"Y:C,LINETHICK2;", 6, L"函数：LINETHICK 线宽"},
+      {L"IF C THEN Y:1;", 0, L"关键字：IF 条件", 10},
+      {L"Y:C,COLORRED;", 6, L"函数：COLORRED 红色", 0},
+      {L"Y:C,COLORGREEN;", 6, L"函数：COLOR 颜色", 0},
+      {L"Y:C,COLOR0000FF;", 6, L"函数：COLOR 颜色", 0},
+      {L"Y:C,LINETHICK2;", 6, L"函数：LINETHICK 线宽", 0},
+      {L"Y:C,ALIGN1;", 6, L"函数：ALIGN 对齐", 0},
   };
   for (const auto& c : kCases) {
-    Retype(c.text);
+    SetText(m_edit, L"");
+    PaintNow(m_edit);
+    TypeKeys(c.text);
+    // Once the typing has paused the whole text is parsed, which classes the words anew; an
+    // output's name shows the colour of a variable from then on.
+    ASSERT_TRUE(WaitForColor(c.output, c.output + 1, 0xFF0000)) << c.text;
     Hover(c.at);
     EXPECT_TRUE(WaitUntil([&] { return TipShown() && TipTitle() == c.title; })) << c.text;
   }

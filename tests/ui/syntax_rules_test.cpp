@@ -133,6 +133,11 @@ TEST_F(SyntaxRulesTest, ReadsAnAttributeWordUnderItsFamilysName) {
       {WordClass::kIdentifier, "PRECIS2", WordClass::kFunction, "PRECIS"},
       {WordClass::kIdentifier, "PRECISION3", WordClass::kFunction, "PRECISION"},
       {WordClass::kIdentifier, "ZZ", WordClass::kIdentifier, "ZZ"},
+      // As the parse of the whole text classes them.
+      {WordClass::kFunction, "LINETHICK2", WordClass::kFunction, "LINETHICK"},
+      {WordClass::kFunction, "COLOR0000FF", WordClass::kFunction, "COLOR"},
+      {WordClass::kFunction, "ALIGN1", WordClass::kFunction, "ALIGN"},
+      {WordClass::kVariable, "ALIGN1", WordClass::kVariable, "ALIGN1"},
       // A named colour shows its own description where it has one, else that of COLOR.
       {WordClass::kFunction, "COLORRED", WordClass::kFunction, "COLORRED"},
       {WordClass::kFunction, "COLORGREEN", WordClass::kFunction, "COLOR"},

@@ -133,11 +133,14 @@ std::optional<TipText> MakeTip(const _worditem& word) {
 }
 
 _worditem HoverWord(_worditem word) {
-  if (word.wordClass == WordClass::kIdentifier) {
-    if (const Id id = GetAttrKeyword(word.text); id != Id::kNone) {
-      word.text = AttrFamily(id, word.text);
-      word.wordClass = WordClass::kFunction;
-    }
+  // The lexer leaves an attribute word an identifier; the parse of the whole text makes it a
+  // function word. Either way it is read under its family's name.
+  if (word.wordClass != WordClass::kIdentifier && word.wordClass != WordClass::kFunction) {
+    return word;
+  }
+  if (const Id id = GetAttrKeyword(word.text); id != Id::kNone) {
+    word.text = AttrFamily(id, word.text);
+    word.wordClass = WordClass::kFunction;
   } else if (word.wordClass == WordClass::kFunction && !FindDescription(word.text) &&
              IsNamedColor(word.text)) {
     word.text = "COLOR";

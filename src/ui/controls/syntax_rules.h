@@ -49,8 +49,9 @@ struct TipText {
 std::optional<TipText> MakeTip(const _worditem& word);
 
 // The word under the mouse as the hover tip reads it: an output attribute such as LINETHICK2 or
-// COLOR0000FF becomes a function word under its family's name, and a named colour without a
-// description of its own stands for COLOR.
+// COLOR0000FF, an identifier to the lexer and a function word once the whole text is parsed,
+// becomes a function word under its family's name, and a named colour without a description of
+// its own stands for COLOR.
 _worditem HoverWord(_worditem word);
 
 struct TipPlace {
