@@ -129,6 +129,9 @@ TEST_F(EditorTest, StoresANewFormulaThatCalculatesUnderItsNameAfterARestart) {
   ASSERT_EQ(Init(10), 1);
   Editor editor([this] { return Call("PopupCreateDlg", 1, "X:C;"); }, kNewCaption);
   ASSERT_TRUE(editor.Dialog());
+  // The formula text does not wrap: it has both scroll bars, as its template asks.
+  const LONG style = GetWindowLongW(editor.Item(kFormula), GWL_STYLE);
+  EXPECT_TRUE((style & WS_HSCROLL) && (style & WS_VSCROLL));
   EXPECT_FALSE(IsWindowVisible(editor.Item(kSaveAs)));
   EXPECT_EQ(editor.Selected(kGroup), L"其他类型");
   EXPECT_EQ(editor.Selected(kDrawStyle), L"副图");

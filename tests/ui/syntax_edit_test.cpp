@@ -46,9 +46,6 @@ class EditDialog : public Dialog {
  protected:
   void DoDataExchange(DataExchange& exchange) override { exchange.Control(kEditId, edit); }
   bool OnInitDialog() override {
-    // The system's rich edit drops the scroll bars from its style until they are needed: the
-    // editor's control has them when it is taken over.
-    ShowScrollBar(Item(kEditId), SB_BOTH, TRUE);
     Dialog::OnInitDialog();
     edit.SetIndexInfo(m_rec);
     SetFocus(edit.Handle());
@@ -340,7 +337,10 @@ TEST_F(SyntaxEditTest, WordWrapIsSwitchedFromTheMenu) {
   SetText(m_edit, std::wstring(200, L'A'));
   const auto lines = [&] { return SendMessageW(m_edit, EM_GETLINECOUNT, 0, 0); };
   const auto style = [&] { return GetWindowLongW(m_edit, GWL_STYLE); };
+  // As its template asks, though the rich edit drops scroll bars that it does not need yet.
   ASSERT_EQ(lines(), 1);
+  EXPECT_TRUE(style() & WS_HSCROLL);
+  EXPECT_TRUE(style() & WS_VSCROLL);
 
   for (bool wrapped : {false, true}) {
     RECT box;

@@ -7,6 +7,7 @@
 
 #include "platform/platform.h"
 #include "ui/controls/syntax_rules.h"
+#include "ui/framework/dialog.h"
 
 namespace tovmir::ui {
 namespace {
@@ -126,8 +127,9 @@ bool CSyntaxEditCtrl::PreTranslateMessage(MSG& message) {
 void CSyntaxEditCtrl::PreSubclassWindow() {
   m_pending = 0;
   SetTimer(Handle(), kColorTimer, kColorTimerMs, nullptr);
-  const LONG style = GetWindowLongW(Handle(), GWL_STYLE);
-  const LONG noWrap = WS_HSCROLL | ES_AUTOHSCROLL | ES_MULTILINE;
+  // As the template asks: the rich edit has dropped the scroll bars that it does not need yet.
+  const DWORD style = TemplateStyle(Handle());
+  const DWORD noWrap = WS_HSCROLL | ES_AUTOHSCROLL | ES_MULTILINE;
   SetWordWrap((style & noWrap) != noWrap);
   CQXRichEdit::PreSubclassWindow();
 }

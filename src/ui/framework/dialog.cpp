@@ -1,5 +1,8 @@
 #include "ui/framework/dialog.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "ui/framework/app.h"
 
 namespace tovmir::ui {
@@ -8,6 +11,93 @@ namespace {
 // The dialog that DoModal is creating on this thread. Its controls are made, and may send their
 // parent messages, before the system hands the dialog its own pointer.
 thread_local Dialog* t_creating = nullptr;
+
+// Reads a dialog template, plain or extended, as CreateDialogIndirect does.
+class TemplateReader {
+ public:
+  explicit TemplateReader(const DLGTEMPLATE* form)
+      : m_start(reinterpret_cast<const BYTE*>(form)), m_at(m_start) {}
+
+  WORD Word() { return Read<WORD>(); }
+  DWORD Dword() { return Read<DWORD>(); }
+  void Skip(size_t bytes) { m_at += bytes; }
+  // Nothing (0), an ordinal (0xFFFF and a number) or a name that ends in 0.
+  void SkipNameOrOrdinal() {
+    const WORD first = Word();
+    if (first == 0xFFFF) {
+      Word();
+      return;
+    }
+    for (WORD c = first; c != 0; c = Word()) {
+    }
+  }
+  void SkipString() {
+    while (Word() != 0) {
+    }
+  }
+  // Each control begins on a double word.
+  void AlignDword() { m_at = m_start + ((m_at - m_start + 3) & ~3); }
+
+ private:
+  template <class T>
+  T Read() {
+    T value;
+    std::memcpy(&value, m_at, sizeof value);
+    m_at += sizeof value;
+    return value;
+  }
+
+  const BYTE* m_start;
+  const BYTE* m_at;
+};
+
+std::optional<DWORD> ItemStyle(const DLGTEMPLATE* form, int id) {
+  TemplateReader signature(form);
+  const bool extended = signature.Word() == 1 && signature.Word() == 0xFFFF;
+  TemplateReader read(form);
+  DWORD style = 0;
+  if (extended) {
+    read.Skip(3 * sizeof(DWORD));  // version and signature, help id, extended style
+    style = read.Dword();
+  } else {
+    style = read.Dword();
+    read.Skip(sizeof(DWORD));  // extended style
+  }
+  const WORD count = read.Word();
+  read.Skip(4 * sizeof(short));  // x, y, width, height
+  read.SkipNameOrOrdinal();      // menu
+  read.SkipNameOrOrdinal();      // window class
+  read.SkipString();             // caption
+  if (style & DS_SETFONT) {
+    // The point size; an extended template adds weight, italic and character set.
+    read.Skip(extended ? 3 * sizeof(WORD) : sizeof(WORD));
+    read.SkipString();
+  }
+  for (WORD item = 0; item < count; ++item) {
+    read.AlignDword();
+    DWORD itemStyle = 0;
+    DWORD itemId = 0;
+    if (extended) {
+      read.Skip(2 * sizeof(DWORD));  // help id, extended style
+      itemStyle = read.Dword();
+      read.Skip(4 * sizeof(short));
+      itemId = read.Dword();
+    } else {
+      itemStyle = read.Dword();
+      read.Skip(sizeof(DWORD) + 4 * sizeof(short));
+      itemId = read.Word();
+    }
+    // Both ids are 16 bits to a dialog.
+    if (LOWORD(itemId) == LOWORD(id)) return itemStyle;
+    read.SkipNameOrOrdinal();  // window class
+    read.SkipNameOrOrdinal();  // text
+    // Creation data: an extended template counts the bytes after the count, a plain one the
+    // count's own too.
+    const WORD data = read.Word();
+    read.Skip(extended ? data : std::max(data, WORD{2}) - 2);
+  }
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -120,6 +210,26 @@ bool Dialog::Translate(MSG& message) {
   } catch (...) {
     return true;
   }
+}
+
+std::optional<DWORD> Dialog::TemplateStyle(int id) const {
+  const DLGTEMPLATE* form = m_memoryTemplate;
+  if (!form) {
+    const HINSTANCE module = ModuleInstance();
+    // RT_DIALOG is spelt for narrow names in this build.
+    HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(m_templateId),
+                                reinterpret_cast<const wchar_t*>(RT_DIALOG));
+    HGLOBAL loaded = found ? LoadResource(module, found) : nullptr;
+    form = loaded ? static_cast<const DLGTEMPLATE*>(LockResource(loaded)) : nullptr;
+  }
+  return form ? ItemStyle(form, id) : std::nullopt;
+}
+
+DWORD TemplateStyle(HWND control) {
+  const auto* dialog = dynamic_cast<const Dialog*>(Window::FromHandle(GetParent(control)));
+  const std::optional<DWORD> style =
+      dialog ? dialog->TemplateStyle(GetDlgCtrlID(control)) : std::nullopt;
+  return style ? *style : static_cast<DWORD>(GetWindowLongW(control, GWL_STYLE));
 }
 
 std::wstring Dialog::ItemText(int id) const { return WindowText(Item(id)); }

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 
 #include "ui/framework/window.h"
@@ -56,6 +57,8 @@ class Dialog : public Window {
   void EndDialog(INT_PTR result);
 
   HWND Item(int id) const { return GetDlgItem(Handle(), id); }
+  // The style that the template gives the control `id`, or nothing when it holds no such control.
+  std::optional<DWORD> TemplateStyle(int id) const;
   std::wstring ItemText(int id) const;
   void SetItemText(int id, const std::wstring& text) const;
   void ShowItem(int id, bool show) const;
@@ -93,5 +96,10 @@ class Dialog : public Window {
   bool m_running = false;
   INT_PTR m_result = IDCANCEL;
 };
+
+// The style that the template of the control's dialog gives it, which a system control may have
+// changed since (a rich edit drops the scroll bars that it does not need yet); the control's
+// present style when no dialog of these made it from a template.
+DWORD TemplateStyle(HWND control);
 
 }  // namespace tovmir::ui
