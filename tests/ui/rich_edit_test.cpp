@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tovmir/index_info.h"
 #include "ui/dialog_thread.h"
@@ -250,6 +251,30 @@ TEST_F(RichEditTest, PaintsTheGutterAndTheColours) {
   SendMessageW(m_edit, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&first), 0);
   EXPECT_LT(first.x, 10);
   EXPECT_EQ(PixelAt(10, 100), COLORREF{0xFFFFFF});
+}
+
+// New text is painted over all of the old one, in the text and in the gutter: the screen then shows
+// what a paint of the whole control shows.
+TEST_F(RichEditTest, NewTextLeavesNothingOfTheOldOnTheScreen) {
+  OnDialog([](CQXRichEdit& edit) { edit.ShowLineNumber(true); });
+  std::wstring old;
+  for (int line = 0; line < 6; ++line) old += L"MMMMMMMMMMMMMMMMMMMMMMMM\r\n";
+  SetText(old, 0);
+  PaintNow(m_edit);
+  POINTL second = {};
+  SendMessageW(m_edit, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&second),
+               SendMessageW(m_edit, EM_LINEINDEX, 1, 0));
+  RECT below = {};
+  GetClientRect(m_edit, &below);
+  below.top = 2 * second.y;  // the third line of the old text on, below the new text's line
+  MapWindowPoints(m_edit, nullptr, reinterpret_cast<POINT*>(&below), 2);
+
+  SetText(L"MA", 0);
+  // Once the control has painted what the new text made it repaint.
+  ASSERT_TRUE(WaitUntil([&] { return !GetUpdateRect(m_edit, nullptr, FALSE); }));
+  const std::vector<DWORD> shown = ScreenPixels(below);
+  PaintNow(m_edit);
+  EXPECT_TRUE(shown == ScreenPixels(below));
 }
 
 // Unless told otherwise a rich edit keeps no more than 32,767 characters.

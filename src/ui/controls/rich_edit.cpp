@@ -311,6 +311,8 @@ LRESULT CQXRichEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         const Depth depth(m_recording);
         const LRESULT result = Default();
         Remember();
+        // The rich edit repaints only the rows that it lays the new text in.
+        InvalidateRect(Handle(), nullptr, FALSE);
         return result;
       }
     case WM_PAINT:
