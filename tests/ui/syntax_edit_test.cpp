@@ -4,6 +4,8 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "store/func_desc.h"
@@ -12,6 +14,7 @@
 #include "ui/dialog_thread.h"
 #include "ui/framework/dialog.h"
 #include "ui/memory_template.h"
+#include "ui/test_dialog.h"
 
 namespace tovmir::ui {
 namespace {
@@ -20,14 +23,14 @@ constexpr int kEditId = 147;
 constexpr wchar_t kCaption[] = L"公式文本";
 constexpr int kLineHeight = 20;
 
-// A dialog with one formula text control styled as the editor's: scroll bars, no wrapping.
+// A dialog with one formula text control styled as the editor's: scroll bars, no wrapping; tall
+// enough for twenty lines.
 MemoryTemplate EditorTemplate() {
-  MemoryTemplate form(kCaption, 300, 110, MemoryTemplate::kDefaultStyle | WS_VISIBLE);
-  form.At(20, 20).Font(L"宋体").Add(L"RichEdit20W", L"",
-                                    WS_BORDER | WS_TABSTOP | WS_HSCROLL | WS_VSCROLL |
-                                        ES_MULTILINE | ES_AUTOHSCROLL | ES_AUTOVSCROLL |
-                                        ES_WANTRETURN,
-                                    7, 7, 286, 96, kEditId);
+  MemoryTemplate form(kCaption, 300, 250, MemoryTemplate::kDefaultStyle | WS_VISIBLE);
+  form.At(20, 20).Add(L"RichEdit20W", L"",
+                      WS_BORDER | WS_TABSTOP | WS_HSCROLL | WS_VSCROLL | ES_MULTILINE |
+                          ES_AUTOHSCROLL | ES_AUTOVSCROLL | ES_WANTRETURN,
+                      7, 7, 286, 236, kEditId);
   return form;
 }
 
@@ -36,10 +39,10 @@ class TestEdit : public CSyntaxEditCtrl {
   using CQXRichEdit::Tip;
 };
 
-class EditDialog : public Dialog {
+class EditDialog : public TestDialog {
  public:
   EditDialog(const DLGTEMPLATE* form, const tag_INDEXINFO* rec)
-      : Dialog(form, nullptr), m_rec(rec) {}
+      : TestDialog(form, nullptr), m_rec(rec) {}
 
   TestEdit edit;
 
@@ -147,31 +150,34 @@ class SyntaxEditTest : public LibraryTest {
     Flush();
   }
 
-  // Whether the characters from..to (on one line) show a pixel of that colour on the screen. The
-  // control paints a line from its first character's place, measured in its own text font.
-  bool ShowsColor(int from, int to, COLORREF color) const {
+  // Where the control paints the character `pos`: from its line's first character's place, measured
+  // in its own text font.
+  POINT PaintedPoint(int pos) const {
     const auto lineStart = static_cast<int>(
-        SendMessageW(m_edit, EM_LINEINDEX, SendMessageW(m_edit, EM_EXLINEFROMCHAR, 0, from), 0));
-    const POINT line = CharPoint(lineStart);
-    const std::wstring text = Text();
-    const auto extent = [&](int end) {
-      LOGFONTW face = {};
-      face.lfHeight = 16;
-      face.lfWeight = FW_NORMAL;
-      face.lfCharSet = GB2312_CHARSET;
-      face.lfPitchAndFamily = 0x10;
-      wcscpy(face.lfFaceName, L"FixedSys");
-      HDC screen = GetDC(nullptr);
-      HFONT font = CreateFontIndirectW(&face);
-      HGDIOBJ old = SelectObject(screen, font);
-      SIZE size = {};
-      GetTextExtentPoint32W(screen, text.c_str() + lineStart, end - lineStart, &size);
-      SelectObject(screen, old);
-      DeleteObject(font);
-      ReleaseDC(nullptr, screen);
-      return static_cast<int>(size.cx);
-    };
-    RECT box = {line.x + extent(from), line.y, line.x + extent(to), line.y + kLineHeight};
+        SendMessageW(m_edit, EM_LINEINDEX, SendMessageW(m_edit, EM_EXLINEFROMCHAR, 0, pos), 0));
+    POINT point = CharPoint(lineStart);
+    LOGFONTW face = {};
+    face.lfHeight = -16;
+    face.lfWeight = FW_NORMAL;
+    face.lfCharSet = GB2312_CHARSET;
+    face.lfPitchAndFamily = 0x10;
+    wcscpy(face.lfFaceName, L"FixedSys");
+    HDC screen = GetDC(nullptr);
+    HFONT font = CreateFontIndirectW(&face);
+    HGDIOBJ old = SelectObject(screen, font);
+    SIZE size = {};
+    GetTextExtentPoint32W(screen, Text().c_str() + lineStart, pos - lineStart, &size);
+    SelectObject(screen, old);
+    DeleteObject(font);
+    ReleaseDC(nullptr, screen);
+    point.x += size.cx;
+    return point;
+  }
+
+  // Whether the characters from..to (on one line) show a pixel of that colour on the screen.
+  bool ShowsColor(int from, int to, COLORREF color) const {
+    const POINT start = PaintedPoint(from);
+    RECT box = {start.x, start.y, PaintedPoint(to).x, start.y + kLineHeight};
     MapWindowPoints(m_edit, nullptr, reinterpret_cast<POINT*>(&box), 2);
     const DWORD wanted = (GetRValue(color) << 16) | (GetGValue(color) << 8) | GetBValue(color);
     return std::ranges::any_of(ScreenPixels(box), [&](DWORD pixel) { return pixel == wanted; });
@@ -262,6 +268,66 @@ TEST_F(SyntaxEditTest, ShowsTheUsageOfTheWordUnderTheMouse) {
   EXPECT_FALSE(TipShown());
   Hover(8);
   EXPECT_TRUE(TipShown());
+}
+
+// The rich edit spaces its lines as its system does. The gutter's numbers and the line under the
+// mouse follow the control's own positions, down to the last lines of a long formula.
+TEST_F(SyntaxEditTest, PlacesNumbersAndTipsOnTheLinesAsTheControlLaysThemOut) {
+  ASSERT_TRUE(m_edit);
+  constexpr int kLines = 17;
+  std::wstring text;
+  for (int line = 1; line <= kLines - 2; ++line) text += L"A" + std::to_wstring(line) + L":=1;\r";
+  text += L"Y:EMA(C,5)+ABS(C);\rZ:C;";
+  RunOn(m_window, [this] { m_dialog.load()->edit.ShowLineNumber(true); });
+  TypeKeys(text);
+  PaintNow(m_edit);
+  ASSERT_EQ(SendMessageW(m_edit, EM_GETLINECOUNT, 0, 0), kLines);
+  const auto lineTop = [&](int line) {
+    return CharPoint(static_cast<int>(SendMessageW(m_edit, EM_LINEINDEX, line, 0))).y;
+  };
+  RECT client;
+  GetClientRect(m_edit, &client);
+  const int pitch = lineTop(1) - lineTop(0);
+  ASSERT_LE(lineTop(kLines - 1) + pitch, client.bottom) << "every line is in view";
+
+  // The rows of the gutter that show ink, in runs from the top: one number each.
+  constexpr DWORD kGutterPixel = 0xF5F5E6;
+  RECT gutter = {0, 0, 36, client.bottom};
+  MapWindowPoints(m_edit, nullptr, reinterpret_cast<POINT*>(&gutter), 2);
+  const std::vector<DWORD> pixels = ScreenPixels(gutter);
+  const int width = gutter.right - gutter.left;
+  std::vector<int> numberTops;
+  bool inked = false;
+  for (int y = 0; y < client.bottom; ++y) {
+    const auto row = pixels.begin() + y * width;
+    const bool ink =
+        std::any_of(row, row + width, [](DWORD pixel) { return pixel != kGutterPixel; });
+    if (ink && !inked) numberTops.push_back(y);
+    inked = ink;
+  }
+  ASSERT_EQ(numberTops.size(), size_t{kLines});
+  for (int line = 0; line < kLines; ++line) {
+    EXPECT_GE(numberTops[line], lineTop(line)) << "number " << line + 1;
+    EXPECT_LT(numberTops[line], lineTop(line) + pitch) << "number " << line + 1;
+  }
+
+  // On the line before the last, right of where the shorter lines above it end.
+  Hover(static_cast<int>(Text().find(L"ABS")));
+  EXPECT_TRUE(WaitUntil([&] { return TipShown() && TipTitle() == L"函数：ABS 绝对值"; }));
+  SavePicture("syntax-edit-long");
+}
+
+// What is typed takes the font that the control paints in, not the dialog's: the rich edit then
+// puts the caret after the last character painted, and the word under the mouse is the word shown.
+TEST_F(SyntaxEditTest, LaysTypedTextOutInTheFontItIsPaintedIn) {
+  ASSERT_TRUE(m_edit);
+  const std::wstring text = L"Y:EMA(C,5)+ABS(C);";
+  TypeKeys(text);
+  const int end = static_cast<int>(text.size());
+  EXPECT_EQ(CharPoint(end).x, PaintedPoint(end).x);
+  const POINT abs = PaintedPoint(static_cast<int>(text.find(L"ABS")));
+  PostMessageW(m_edit, WM_MOUSEHOVER, 0, MAKELPARAM(abs.x + 3, abs.y + 8));
+  EXPECT_TRUE(WaitUntil([&] { return TipShown() && TipTitle() == L"函数：ABS 绝对值"; }));
 }
 
 TEST_F(SyntaxEditTest, ColoursTheWordsByTheirClass) {

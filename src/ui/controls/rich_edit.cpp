@@ -41,9 +41,10 @@ void Fill(HDC dc, const RECT& rect, COLORREF color) {
   SetBkColor(dc, old);
 }
 
-Font MakeFont(const wchar_t* face) {
+// `height` as LOGFONT has it: of the cell when positive, of the characters when negative.
+Font MakeFont(const wchar_t* face, int height) {
   LOGFONTW font = {};
-  font.lfHeight = kFontHeight;
+  font.lfHeight = height;
   font.lfWeight = kFontWeight;
   font.lfCharSet = kGb2312Charset;
   font.lfPitchAndFamily = kFamily;
@@ -92,10 +93,14 @@ void CQXRichEdit::PreSubclassWindow() {
   wcsncpy(m_defaultFormat.szFaceName, kFace, LF_FACESIZE - 1);
   m_defaultFormat.bCharSet = kGb2312Charset;
   m_defaultFormat.yHeight = kDefaultHeightTwipsPerInch / dpiY;
-  Send(EM_SETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&m_defaultFormat));
+  ApplyTextFormat();
 
-  m_numberFont = MakeFont(kNumberFace);
-  m_textFont = MakeFont(kFace);
+  m_numberFont = MakeFont(kNumberFace, kFontHeight);
+  // The font that the rich edit lays the text out in, whose characters are 16 pixels high as 12
+  // points make them, so that each piece painted ends where the control places the next
+  // character. Where the system puts another face in place of FixedSys, 16 pixels to the cell
+  // would paint it narrower.
+  m_textFont = MakeFont(kFace, -kFontHeight);
   LOGFONTW created = {};
   GetObjectW(m_textFont.get(), sizeof created, &created);
   m_lineHeight = std::abs(created.lfHeight) + kLinePadding;
@@ -126,6 +131,15 @@ void CQXRichEdit::PreSubclassWindow() {
   Remember();
 }
 
+void CQXRichEdit::ApplyTextFormat() {
+  Send(EM_SETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&m_defaultFormat));
+  // Some rich edits give a new default only to text that comes later, while typing takes the
+  // format of the text at the caret: the end of an empty text keeps the dialog's font.
+  CHARFORMATW font = m_defaultFormat;
+  font.dwMask = CFM_FACE | CFM_CHARSET | CFM_SIZE;
+  Send(EM_SETCHARFORMAT, SCF_ALL, reinterpret_cast<LPARAM>(&font));
+}
+
 std::wstring CQXRichEdit::Text() const { return FlattenLineBreaks(WindowText(Handle())); }
 
 CHARRANGE CQXRichEdit::Selection() const {
@@ -139,8 +153,30 @@ void CQXRichEdit::SetSelection(int from, int to) {
   Send(EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
 }
 
-int CQXRichEdit::LineHeight() const { return m_lineHeight; }
 int CQXRichEdit::CharWidth() const { return m_charWidth; }
+
+CQXRichEdit::Row CQXRichEdit::RowOf(int line) const {
+  const int start = LineIndex(line);
+  const int top = CharPoint(std::max(start, 0)).y;
+  if (const int next = LineIndex(line + 1); next > start) return {top, CharPoint(next).y};
+  // The last line reaches as far down as the one before it, the only one by the line height.
+  if (line > 0) {
+    if (const int previous = LineIndex(line - 1); previous >= 0 && previous < start) {
+      return {top, 2 * top - CharPoint(previous).y};
+    }
+  }
+  return {top, top + m_lineHeight};
+}
+
+int CQXRichEdit::LineAt(int y) const {
+  const int count = static_cast<int>(Send(EM_GETLINECOUNT));
+  for (int line = static_cast<int>(Send(EM_GETFIRSTVISIBLELINE)); line < count; ++line) {
+    const Row row = RowOf(line);
+    if (y < row.top) break;
+    if (y < row.bottom) return line;
+  }
+  return -1;
+}
 
 COLORREF CQXRichEdit::DefaultTextColor() const {
   CHARFORMATW format = {};
@@ -235,9 +271,7 @@ bool CQXRichEdit::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRES
     CHARFORMATW format = {};
     format.cbSize = sizeof format;
     Send(EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
-    if (wcscmp(format.szFaceName, kFace) != 0) {
-      Send(EM_SETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&m_defaultFormat));
-    }
+    if (wcscmp(format.szFaceName, kFace) != 0) ApplyTextFormat();
   }
   return Window::OnChildNotify(message, wParam, lParam, result);
 }
@@ -388,14 +422,13 @@ void CQXRichEdit::Paint() {
   SetBkMode(dc, TRANSPARENT);
 
   const int firstLine = static_cast<int>(Send(EM_GETFIRSTVISIBLELINE));
-  const int firstTop = CharPoint(std::max(LineIndex(firstLine), 0)).y;
-  if (m_lineNumbers) PaintLineNumbers(dc, client, firstLine, firstTop);
+  if (m_lineNumbers) PaintLineNumbers(dc, client, firstLine);
   PaintText(dc, client, textArea, firstLine);
 
   BitBlt(paint.Get(), 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
 }
 
-void CQXRichEdit::PaintLineNumbers(HDC dc, const RECT& client, int firstLine, int firstTop) {
+void CQXRichEdit::PaintLineNumbers(HDC dc, const RECT& client, int firstLine) {
   const ui::Selection font(dc, m_numberFont.get());
   m_lineStarts.assign(1, 0);
   for (int i = 0; i < static_cast<int>(m_cache.size()); ++i) {
@@ -408,10 +441,11 @@ void CQXRichEdit::PaintLineNumbers(HDC dc, const RECT& client, int firstLine, in
     if (start < firstChar) continue;
     const int displayLine = static_cast<int>(Send(EM_EXLINEFROMCHAR, 0, start));
     if (displayLine < firstLine) continue;
-    const int top = firstTop + kTextDrop + (displayLine - firstLine) * m_lineHeight;
+    const Row row = RowOf(displayLine);
+    const int top = row.top + kTextDrop;
     if (top >= client.bottom) break;
     std::wstring digits = std::to_wstring(number);
-    RECT band = {left, top, client.left + m_gutterWidth - kGutterGap, top + m_lineHeight};
+    RECT band = {left, top, client.left + m_gutterWidth - kGutterGap, row.bottom + kTextDrop};
     UINT format = DT_LEFT | DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP;
     if (top < client.top) {
       band.top = client.top;
@@ -442,6 +476,7 @@ void CQXRichEdit::PaintText(HDC dc, const RECT& client, const RECT& textArea, in
     const int end = std::clamp(nextStart < 0 ? size : nextStart, start, size);
     const POINT origin = CharPoint(start);
     if (origin.y >= client.bottom) break;
+    const int bottom = RowOf(line).bottom;
     const bool endsWithBreak = end > start && text[end - 1] == L'\n';
     const int textEnd = endsWithBreak ? end - 1 : end;
     int x = origin.x;
@@ -461,7 +496,7 @@ void CQXRichEdit::PaintText(HDC dc, const RECT& client, const RECT& textArea, in
       GetTextExtentPoint32W(dc, shown.c_str(), static_cast<int>(shown.size()), &extent);
       const COLORREF color = run.color == kNoRunColor ? defaultColor : run.color;
       if (pos >= selStart && pos < selEnd) {
-        Fill(dc, {x, origin.y, x + extent.cx, origin.y + m_lineHeight}, kSelectionBackground);
+        Fill(dc, {x, origin.y, x + extent.cx, bottom}, kSelectionBackground);
         SetTextColor(dc, color ^ kInvert);
       } else {
         SetTextColor(dc, color);
@@ -475,7 +510,7 @@ void CQXRichEdit::PaintText(HDC dc, const RECT& client, const RECT& textArea, in
       if (textEnd >= selStart && textEnd < selEnd) {
         SIZE extent = {};
         GetTextExtentPoint32W(dc, L"\n", 1, &extent);
-        Fill(dc, {x, origin.y, x + extent.cx, origin.y + m_lineHeight}, kSelectionBackground);
+        Fill(dc, {x, origin.y, x + extent.cx, bottom}, kSelectionBackground);
       }
       ++byte;
     }

@@ -48,8 +48,20 @@ class CQXRichEdit : public Window {
   std::wstring Text() const;
   CHARRANGE Selection() const;
   void SetSelection(int from, int to);
-  int LineHeight() const;
   int CharWidth() const;
+
+  // Where the control has laid display line `line` out: its top, and the top of the line after it,
+  // in client coordinates. What is painted beside a line or looked for under the mouse is placed
+  // by these, never by a pitch of its own: the rich edit spaces its lines as the system and the
+  // text's format have it.
+  struct Row {
+    int top;
+    int bottom;
+  };
+  Row RowOf(int line) const;
+  // The display line whose row holds the client height `y`, from the first visible line on; -1
+  // where no line is.
+  int LineAt(int y) const;
   COLORREF DefaultTextColor() const;
 
   bool PreTranslateMessage(MSG& message) override;
@@ -66,9 +78,12 @@ class CQXRichEdit : public Window {
   template <class Apply>
   LRESULT Recorded(const EditInput& input, Apply apply);
   void Paint();
-  void PaintLineNumbers(HDC dc, const RECT& client, int firstLine, int firstTop);
+  void PaintLineNumbers(HDC dc, const RECT& client, int firstLine);
   void PaintText(HDC dc, const RECT& client, const RECT& textArea, int firstLine);
   void OnMouseMove(LPARAM lParam);
+  // Makes the default character format the format of the whole text too, so that the rich edit
+  // lays its text out in the font that it is painted in.
+  void ApplyTextFormat();
   // The gutter's room on the left, or none without line numbers.
   void ApplyLeftMargin();
   POINT CharPoint(int position) const;
@@ -88,7 +103,7 @@ class CQXRichEdit : public Window {
   CHARFORMATW m_defaultFormat = {};
   Font m_textFont;
   Font m_numberFont;
-  int m_lineHeight = 20;
+  int m_lineHeight = 20;  // the text font's height and a margin: the gutter is two of them wide
   int m_charWidth = 8;
   int m_gutterWidth = 40;
   int m_lineNumbers = 0;

@@ -76,9 +76,10 @@ void CSyntaxEditCtrl::ColorizeVisible() {
     const int firstLine = static_cast<int>(Send(EM_GETFIRSTVISIBLELINE));
     RECT client;
     GetClientRect(Handle(), &client);
-    const int rows = (client.bottom - client.top) / std::max(LineHeight(), 1);
+    // Up to the line below the one at the bottom edge, or to the end of the text.
+    const int lastLine = LineAt(client.bottom - 1);
     const int firstChar = static_cast<int>(Send(EM_LINEINDEX, firstLine));
-    const int endChar = static_cast<int>(Send(EM_LINEINDEX, firstLine + rows));
+    const int endChar = lastLine < 0 ? -1 : static_cast<int>(Send(EM_LINEINDEX, lastLine + 1));
     const auto [from, to] = VisibleBytes(text, firstChar, endChar);
     m_formula->RelexRange(from, to);
     PaintWords(from);
@@ -226,9 +227,7 @@ bool CSyntaxEditCtrl::ShowWordTip(const _worditem& word, POINT screenPoint) {
 }
 
 void CSyntaxEditCtrl::HoverTip(POINT point) {
-  const int firstLine = static_cast<int>(Send(EM_GETFIRSTVISIBLELINE));
-  const int top = CharPoint(static_cast<int>(Send(EM_LINEINDEX, firstLine))).y;
-  const int line = firstLine + (point.y - top) / std::max(LineHeight(), 1);
+  const int line = LineAt(point.y);
   const int firstChar = line < 0 ? -1 : static_cast<int>(Send(EM_LINEINDEX, line));
   if (firstChar < 0) return;
   const int length = static_cast<int>(Send(EM_LINELENGTH, firstChar));
