@@ -44,6 +44,7 @@ bool CFormular::Lex() {
 
 bool CFormular::Compile() {
   ClearCompiled();
+  m_tableGeneration = g_funcTableGeneration;
   if (!Lex() || !CompileTokens() || !CheckOutputs()) {
     ClearCompiled();
     return false;

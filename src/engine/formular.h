@@ -343,6 +343,8 @@ class CFormular {
   Diagnosis m_warning;
 
   // The program.
+  // Of the function table that the last compilation, failed or not, read.
+  uint64_t m_tableGeneration = 0;
   std::unique_ptr<qxfunction> m_pMain;
   std::map<std::string, std::unique_ptr<qxfunction>, std::less<>> m_functions;
   std::vector<CaclOutPut> m_outputs;

@@ -541,6 +541,7 @@ Id Find(const std::unordered_map<std::string, Id>& map, const std::string& name)
 }  // namespace
 
 void BuildFuncTable(uint32_t features) {
+  ++g_funcTableGeneration;
   g_funcNameMap.clear();
   g_funcDataMap.clear();
   g_keywordMap.clear();
@@ -557,6 +558,7 @@ void RegisterFunc(const char* name, FuncData data) {
   if (name) g_funcNameMap[name] = data.id;
   const Id id = data.id;
   g_funcDataMap[id] = std::move(data);
+  ++g_funcTableGeneration;
 }
 
 void UnregisterFunc(const std::string& name, Id id) {
@@ -564,6 +566,7 @@ void UnregisterFunc(const std::string& name, Id id) {
   const auto found = g_funcNameMap.find(name);
   if (found != g_funcNameMap.end() && found->second == id) g_funcNameMap.erase(found);
   g_funcDataMap.erase(id);
+  ++g_funcTableGeneration;
 }
 
 Id FindFunction(const std::string& name) { return Find(g_funcNameMap, name); }

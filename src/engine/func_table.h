@@ -58,6 +58,10 @@ inline std::unordered_map<std::string, Id> g_funcNameMap;  // operators too
 inline std::unordered_map<Id, FuncData> g_funcDataMap;
 inline std::unordered_map<std::string, Id> g_keywordMap;
 
+// Advances with every change of the maps. A program compiled at an earlier generation may call ids
+// that now name other functions, or words that are no longer there.
+inline uint64_t g_funcTableGeneration = 0;
+
 // Empties the maps and enters the language, with the groups that `features` selects.
 void BuildFuncTable(uint32_t features);
 

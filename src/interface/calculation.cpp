@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/func_table.h"
 #include "engine/index_record.h"
 #include "engine/text.h"
 #include "interface/application.h"
@@ -18,10 +19,13 @@ bool IsAcceptable(const tag_INDEXINFO& rec, const CalcInput& input) {
   return !input.bars || (input.barCount >= 0 && input.barCount <= DataCapacity());
 }
 
-// Whether the formula object's last compilation, failed or not, was of this formula and security.
+// Whether the formula object's last compilation, failed or not, was of this formula and security,
+// against the function table as it stands: Init builds it anew, and the store's functions change
+// their registrations in it.
 bool IsUnchanged(const CFormular& formula, const tag_INDEXINFO& rec, const CalcInput& input) {
   const tag_INDEXINFO& compiled = formula.m_indexInfo;
   if (!formula.m_pMain && !(compiled.flags & kFlagCompileError)) return false;
+  if (formula.m_tableGeneration != g_funcTableGeneration) return false;
   if (input.market != formula.m_market || input.code != formula.m_code ||
       input.period != formula.m_period || TextOrEmpty(rec.formula) != formula.m_source) {
     return false;

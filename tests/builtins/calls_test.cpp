@@ -81,28 +81,43 @@ TEST_F(CallsTest, AUserFunctionComputesEveryBar) {
   EXPECT_THAT(Calculate("R:\"CUSTOMED@SCALE\"(C,C);", {1, 2, 3}), AreValues({3, 6, 9}));
 }
 
+// An update of a formula compiles it anew once the functions have changed. G's own program,
+// compiled when G was added, still calls F's slot.
 TEST_F(CallsTest, AUserFunctionThatCannotRunGivesNoValue) {
-  const std::string text = "A:\"CUSTOMED@F\"(2,C); B:C;";
-  const std::function<void()> kChanges[] = {
-      [] {
-        AddCustFunction("F", {"K", "L", "M"}, "RETURN K;");
-      },
-      [] {
-        AddCustFunction("F", {"K", "L"}, "RETURN Y;");
-      },
-      [] { ASSERT_TRUE(theApp.store.DeleteCustFunction("F")); },
+  const std::string callsF = "A:\"CUSTOMED@F\"(2,C); B:C;";
+  const std::string callsG = "A:\"CUSTOMED@G\"(2,C); B:C;";
+  const struct {
+    std::function<void()> change;
+    bool fCompiles;
+  } kChanges[] = {
+      {[] {
+         AddCustFunction("F", {"K", "L", "M"}, "RETURN K;");
+       },
+       false},
+      {[] {
+         AddCustFunction("F", {"K", "L"}, "RETURN Y;");
+       },
+       true},
+      {[] { ASSERT_TRUE(theApp.store.DeleteCustFunction("F")); }, false},
   };
-  for (const auto& change : kChanges) {
-    SCOPED_TRACE(&change - kChanges);
+  for (const auto& row : kChanges) {
+    SCOPED_TRACE(&row - kChanges);
     AddCustFunction("F", {"K", "L"}, "RETURN K;");
-    Chart chart;
-    ASSERT_TRUE(chart.Calc(text));
-    EXPECT_THAT(chart.Line(0), AreValues({2, 2, 2}));
-    // The program, compiled before the change, still calls the function's slot.
-    change();
-    ASSERT_TRUE(chart.Update(text));
-    EXPECT_THAT(chart.Line(0), AreValues(Values(3, kEmpty)));
-    EXPECT_THAT(chart.Line(1), AreValues({1, 2, 3}));
+    AddCustFunction("G", {"K", "L"}, "R:=\"CUSTOMED@F\"(K,L); RETURN R;");
+    Chart chartF;
+    ASSERT_TRUE(chartF.Calc(callsF));
+    Chart chartG;
+    ASSERT_TRUE(chartG.Calc(callsG));
+    EXPECT_THAT(chartG.Line(0), AreValues({2, 2, 2}));
+
+    row.change();
+    EXPECT_EQ(chartF.Update(callsF), row.fCompiles);
+    if (row.fCompiles) {
+      EXPECT_THAT(chartF.Line(0), AreValues(Values(3, kEmpty)));
+    }
+    ASSERT_TRUE(chartG.Update(callsG));
+    EXPECT_THAT(chartG.Line(0), AreValues(Values(3, kEmpty)));
+    EXPECT_THAT(chartG.Line(1), AreValues({1, 2, 3}));
   }
 }
 

@@ -1,4 +1,6 @@
 // The real DLL on real files.
+#include <functional>
+
 #include "dll/dll_fixture.h"
 #include "store/global_manage.h"
 #include "support/chart.h"
@@ -89,6 +91,61 @@ TEST_F(DllTest, TellsTheUserOfAFileThatItCannotRead) {
   EXPECT_THAT(closer.Boxes(),
               ElementsAre(L"警告: 系统指标文件 QxJyIndex.ids 读取失败！",
                           L"错误: 读取系统指标 UsrIndex.ids 文件时出现错误：无法读取文件！"));
+}
+
+// A host that switches its user gets from an update what Calc gives, on each road: the second
+// user's first function has the slot of the first user's TWICE. With features 2 there is no fund
+// flow.
+TEST_F(DllTest, AnUpdateAfterANewStartCalculatesWithTheNewFunctions) {
+  const TempFolder other;
+  const std::string twice = "R:\"CUSTOMED@TWICE\"(1,C);";
+  for (const TempFolder* user : {&m_user, &other}) {
+    user->Write("UsrIndex2.ids", Aes(StoredFile("QXINXUSR02", {StoredIndex{"TW", twice}.Bytes()})));
+  }
+  m_user.Write("CustFunction.qxf",
+               Des(StoredFile("CUSTFUNC01", {StoredCustFunction("TWICE", "R:=X*2; RETURN R;")})));
+  other.Write("CustFunction.qxf",
+              Des(StoredFile("CUSTFUNC01", {StoredCustFunction("OTHER", "R:=X*200; RETURN R;"),
+                                            StoredCustFunction("TWICE", "R:=X*20; RETURN R;")})));
+  const auto start = [&](const TempFolder& user, int features) {
+    Call<void>("UnInit");
+    return Call("Init", 10, m_sys.Path().c_str(), user.Path().c_str(), 0, features);
+  };
+
+  void* calc = Call<void*>("NewCalcObject");
+  std::vector<tag_HISDAT> bars = MakeBars({5, 10, 20});
+  Call("InputData", calc, 1, "600000", 0, 7, nullptr, nullptr, nullptr, bars.data(), 3, nullptr);
+  const auto record = MakeRecord(twice);
+  const std::function<int(bool, _outputdata*)> kRoads[] = {
+      [&](bool update, _outputdata* out) {
+        return Call(update ? "UpdateCalc2" : "Calc2", calc, twice.c_str(), out, nullptr);
+      },
+      [&](bool update, _outputdata* out) {
+        return Call(update ? "UpdateCalc0" : "Calc0", calc, &record->Info(), out);
+      },
+      [&](bool update, _outputdata* out) {
+        return Call(update ? "UpdateCalc1" : "Calc1", calc, Call("GetIndexNo", "TW"), out);
+      },
+  };
+  for (const auto& road : kRoads) {
+    auto* out = Call<_outputdata*>("CreateOutObject");
+    ASSERT_EQ(start(m_user, 0), 1);
+    ASSERT_EQ(road(false, out), 1);
+    ASSERT_EQ(road(true, out), 1);
+    EXPECT_THAT(ValuesOf({out->values, 3}), AreValues({10, 20, 40}));
+    ASSERT_EQ(start(other, 0), 1);
+    ASSERT_EQ(road(true, out), 1);
+    EXPECT_THAT(ValuesOf({out->values, 3}), AreValues({100, 200, 400}));
+    Call("DestroyOutObject", &out);
+  }
+
+  auto* out = Call<_outputdata*>("CreateOutObject");
+  EXPECT_EQ(Call("UpdateCalc2", calc, "R:ZLJZ;", out, nullptr), 1);
+  ASSERT_EQ(start(other, 2), 1);
+  EXPECT_EQ(Call("UpdateCalc2", calc, "R:ZLJZ;", out, nullptr), 0);
+  EXPECT_EQ(Call("Calc2", calc, "R:ZLJZ;", out, nullptr), 0);
+  Call("DestroyOutObject", &out);
+  Call<void>("DeleteCalcObject", calc);
 }
 
 // The test programs have the client of remote strategies beside them.

@@ -3,6 +3,7 @@
 #include "interface/application.h"
 #include "support/chart.h"
 #include "support/fake_host.h"
+#include "support/store_fixture.h"
 #include "support/stored_bytes.h"
 
 namespace tovmir {
@@ -58,6 +59,89 @@ TEST_F(CalcInterfaceTest, CalculatesByNumberWithTheValuesOfThePeriod) {
   EXPECT_EQ(CalcInterface::GetIndexCount(), 1);
   CalcInterface::UnInit();
   EXPECT_EQ(CalcInterface::GetIndexCount(), 0);
+}
+
+// Init builds the function table anew, and the store's functions change their entries in it: an
+// update after either compiles again, on every road. User B's first function has the slot of user
+// A's TWICE, and with features 2 there is no fund flow.
+TEST_F(CalcInterfaceTest, AnUpdateCompilesAgainOnceTheFunctionsHaveChanged) {
+  const std::string twice = "R:\"CUSTOMED@TWICE\"(1,C);";
+  const std::string fundFlow = "R:ZLJZ;";
+  // The store saves what is deleted.
+  const auto writeFiles = [&] {
+    for (const char* user : {"A", "B"}) {
+      m_disk.files[std::string(user) + "\\UsrIndex2.ids"] = Aes(StoredFile(
+          "QXINXUSR02", {StoredIndex{"TW", twice}.Bytes(), StoredIndex{"FF", fundFlow}.Bytes()}));
+    }
+    m_disk.files["A\\CustFunction.qxf"] =
+        Des(StoredFile("CUSTFUNC01", {StoredCustFunction("TWICE", "R:=X*2; RETURN R;")}));
+    m_disk.files["B\\CustFunction.qxf"] =
+        Des(StoredFile("CUSTFUNC01", {StoredCustFunction("OTHER", "R:=X*200; RETURN R;"),
+                                      StoredCustFunction("TWICE", "R:=X*20; RETURN R;")}));
+  };
+  const auto start = [](const char* user, unsigned long features) {
+    CalcInterface::UnInit();
+    return CalcInterface::Init(kTestCapacity, ".", user, 0, features) == 1;
+  };
+
+  enum class Road { kText, kRecord, kNumber };
+  for (const Road road : {Road::kText, Road::kRecord, Road::kNumber}) {
+    SCOPED_TRACE(static_cast<int>(road));
+    writeFiles();
+    const auto twiceRecord = MakeRecord(twice);
+    const auto fundFlowRecord = MakeRecord(fundFlow);
+    const auto calc = [&](Chart& chart, const std::string& text, bool update) {
+      switch (road) {
+        case Road::kText:
+          return update ? chart.Update(text) : chart.Calc(text);
+        case Road::kRecord: {
+          tag_INDEXINFO& rec = (text == twice ? twiceRecord : fundFlowRecord)->Info();
+          return update ? chart.Update(rec) : chart.Calc(rec);
+        }
+        case Road::kNumber: {
+          std::string name = text == twice ? "TW" : "FF";
+          const int number = CalcInterface::GetIndexNo(name.data());
+          return update ? chart.Input().UpdateCalc(number, chart.out) != 0
+                        : chart.Input().Calc(number, chart.out) != 0;
+        }
+      }
+      return false;
+    };
+
+    Chart twiceChart({5, 10, 20});
+    Chart fundFlowChart;
+    ASSERT_TRUE(start("A", 0));
+    ASSERT_TRUE(calc(twiceChart, twice, false));
+    ASSERT_TRUE(calc(twiceChart, twice, true));
+    EXPECT_THAT(twiceChart.Line(), AreValues({10, 20, 40}));
+    ASSERT_TRUE(calc(fundFlowChart, fundFlow, true));
+
+    ASSERT_TRUE(start("B", 0));
+    ASSERT_TRUE(calc(twiceChart, twice, true));
+    EXPECT_THAT(twiceChart.Line(), AreValues({100, 200, 400}));
+
+    ASSERT_TRUE(start("B", 2));
+    EXPECT_FALSE(calc(fundFlowChart, fundFlow, true));
+    EXPECT_FALSE(calc(fundFlowChart, fundFlow, false));
+
+    // Without TWICE, and then with it in a new slot.
+    {
+      const WriteGuard lock(theApp.store.Lock());
+      ASSERT_TRUE(theApp.store.DeleteCustFunction("TWICE"));
+    }
+    EXPECT_FALSE(calc(twiceChart, twice, true));
+    {
+      const WriteGuard lock(theApp.store.Lock());
+      qxcustfuncinfo info = OneArrayFunction("TWICE");
+      info.paramCount = 2;
+      SetField(info.paramNames[0], "K");
+      SetField(info.paramNames[1], "X");
+      info.paramTypes[0] = ArgType::kNumber;
+      ASSERT_TRUE(theApp.store.AddCustFunction(info, "R:=X*3; RETURN R;"));
+    }
+    ASSERT_TRUE(calc(twiceChart, twice, true));
+    EXPECT_THAT(twiceChart.Line(), AreValues({15, 30, 60}));
+  }
 }
 
 TEST_F(CalcInterfaceTest, AFirstUpdateCompilesWhateverItsArguments) {
