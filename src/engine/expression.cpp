@@ -159,6 +159,11 @@ void expression::CallBuiltinFunction(CFormular& f, Node& node) {
   if (f.m_curBar == kAllBars || !result.IsSeries()) result.SetNull();
   (f.*node.routine)(result, args);
   if (node.cache) node.cache->stale = false;
+  // What a loop computes counts towards the run's limit, which a loop that never ends reaches.
+  if (f.m_bInLoop) {
+    const bool allBars = f.m_curBar == kAllBars && result.IsSeries();
+    f.CountLoopWork(kLoopStepWork + (allBars ? result.Count() : 1));
+  }
 }
 
 [[gnu::noinline]] void expression::CallLocalFunction(CFormular& f, Node& node) {

@@ -43,7 +43,8 @@ struct QXRawData {
   WorkBuffer capital;    // the host's share-capital records, aligned to the bars; likewise
 };
 
-// One thread at a time uses it. Its members throw nothing but std::bad_alloc; call Forget then.
+// One thread at a time uses it. Its members throw nothing but std::bad_alloc and LoopLimitReached;
+// call Forget then.
 class CFormular {
  public:
   explicit CFormular(const tag_INDEXINFO* rec = nullptr, const char* text = nullptr);
@@ -89,6 +90,12 @@ class CFormular {
   // outputs have been taken, so that a chart holds none between two runs. Bars() is then empty
   // until the next SetData.
   void ReleaseData();
+
+  // Adds to what this run's loops have done; past m_maxLoopWork the run breaks off.
+  void CountLoopWork(uint64_t work) {
+    m_loopWork += work;
+    if (m_loopWork > m_maxLoopWork) throw LoopLimitReached();
+  }
 
   // The host's system colour; 0 without a host.
   uint32_t HostQuery(int index) const;
@@ -375,6 +382,9 @@ class CFormular {
   _qxresult m_returnValue;
   bool m_bAutoFilter = false;
   int m_callNesting = 0;
+  bool m_bInLoop = false;  // a FOR or a WHILE is running, in this program or in a call within it
+  uint64_t m_loopWork = 0;
+  uint64_t m_maxLoopWork = kMaxLoopWork;  // tests lower it, to reach it quickly
   // A call went too deep: every call ends without a value until the main program's next statement.
   bool m_bCallsCutOff = false;
   std::map<Id, CacheResult> m_cache;

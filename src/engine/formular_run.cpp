@@ -112,6 +112,7 @@ void CFormular::FetchVisibleRange() {
 
 void CFormular::ClearRunState() {
   ++m_runNumber;
+  m_loopWork = 0;
   m_refIndis.clear();
   m_remoteResults.clear();
   for (auto& [id, entry] : m_cache) {

@@ -21,6 +21,7 @@ const _qxvalue& ValueOf(expression& value, CFormular& f) {
 
 // Runs one pass of a loop. False when the loop is to end; only a RETURN is left for the caller.
 bool RunPass(qxstatement& body, CFormular& f) {
+  f.CountLoopWork(kLoopStepWork);
   body.Execute(f);
   if (f.m_endState == EndState::kReturn) return false;
   return std::exchange(f.m_endState, EndState::kNormal) != EndState::kBreak;
@@ -84,6 +85,7 @@ for_statement::for_statement(ExpressionPtr start, ExpressionPtr limit, Expressio
       m_body(std::move(body)) {}
 
 void for_statement::Execute(CFormular& f) {
+  const ScopedValue inLoop(f.m_bInLoop, true);
   m_start->Execute(f);
   const _qxvalue limit = ValueOf(*m_limit, f);
   _qxresult* const counter = m_start->FirstVariable();
@@ -107,6 +109,7 @@ while_statement::while_statement(ExpressionPtr condition, StatementPtr body)
 // A CONTINUE tests the condition again too: a body that skipped it would run forever as soon as
 // the CONTINUE were taken on every pass, and the host's thread with it.
 void while_statement::Execute(CFormular& f) {
+  const ScopedValue inLoop(f.m_bInLoop, true);
   while (ValueOf(*m_condition, f).ToBool() && RunPass(*m_body, f)) {
   }
 }

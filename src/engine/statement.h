@@ -2,12 +2,29 @@
 // on the last bar.
 #pragma once
 
+#include <exception>
 #include <memory>
 #include <vector>
 
 #include "engine/expression.h"
 
 namespace tovmir {
+
+// The work that the loops of one run may do, in cells: a call within a loop counts the cells that
+// it computes and kLoopStepWork more, and a pass counts kLoopStepWork. Counted, not timed, so that
+// whether a formula has a value never depends on the machine. The loops that traders write do far
+// less: 250 passes that each add a moving average over 100,000 bars do a twentieth of it. Yet a
+// loop that never ends stops within two or three seconds of an optimised build, whether it computes
+// series or single values, at a nanosecond or two a cell and some 20 a call or a pass.
+constexpr uint64_t kMaxLoopWork = 1'000'000'000;
+constexpr uint64_t kLoopStepWork = 16;
+
+// Thrown when a run's loops have done kMaxLoopWork. The calculation then fails, as one for which
+// memory ran out: it gives 0 and keeps nothing.
+class LoopLimitReached : public std::exception {
+ public:
+  const char* what() const noexcept override { return "loop work limit reached"; }
+};
 
 // Travels from the expression that sets it up to the loop or the function that consumes it.
 enum class EndState : uint8_t { kNormal = 0, kBreak = 1, kContinue = 2, kReturn = 3 };

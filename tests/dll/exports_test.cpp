@@ -108,6 +108,28 @@ TEST_F(DllTest, CalculatesARecordOnTheHostsBars) {
   Call<void>("DeleteCalcObject", calc);
 }
 
+// Neither kind of endless loop holds the host's thread: each calculation gives 0, and the next goes
+// on as ever.
+TEST_F(DllTest, ALoopThatDoesNotEndGivesZero) {
+  ASSERT_EQ(Init(100'000), 1);
+  void* calc = Call<void*>("NewCalcObject");
+  void* out = Call<void*>("CreateOutObject");
+  const struct {
+    const char* text;
+    int barCount;
+  } kLoops[] = {{"WHILE 1 DO; R:1;", 3}, {"S:=0; WHILE 1 DO S:=S+C; R:S;", 100'000}};
+  for (const auto& loop : kLoops) {
+    std::vector<tag_HISDAT> bars(loop.barCount);
+    for (tag_HISDAT& bar : bars) bar.close = 1;
+    Call("InputData", calc, 1, "600000", 0, 7, nullptr, nullptr, nullptr, bars.data(),
+         loop.barCount, nullptr);
+    EXPECT_EQ(Call("UpdateCalc2", calc, loop.text, out, nullptr), 0) << loop.text;
+    EXPECT_EQ(Call("Calc2", calc, "R:C;", out, nullptr), 1);
+  }
+  EXPECT_EQ(Call("DestroyOutObject", &out), 1);
+  Call<void>("DeleteCalcObject", calc);
+}
+
 TEST_F(DllTest, ANullObjectGivesZero) {
   tag_INDEXINFO rec = {};
   EXPECT_EQ(Call("InputData", nullptr, 1, "", 0, 7, nullptr, nullptr, nullptr, nullptr, 0, nullptr),
