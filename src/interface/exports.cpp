@@ -1,6 +1,9 @@
-// The C functions. exports.def gives them their names in the DLL.
+// The C functions, and the DLL's entry. exports.def gives them their names in the DLL.
+#include <windows.h>
+
 #include <new>
 
+#include "interface/application.h"
 #include "tovmir/tovmir.h"
 
 // The C++ runtime is linked into the DLL, and keeps a block for exceptions thrown when memory is
@@ -20,6 +23,13 @@ struct RuntimeRelease {
 } g_runtimeRelease;
 
 }  // namespace
+
+// Runs before the C++ runtime destroys the static objects. A reserved argument that is not null
+// tells that the process is ending rather than the library being freed.
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID reserved) {
+  if (reason == DLL_PROCESS_DETACH && reserved) tovmir::NoteProcessEnding();
+  return TRUE;
+}
 
 int TOVMIR_STDCALL Tovmir_Init(int nBars, const char* sysDir, const char* userDir, int sysEditMode,
                                unsigned long features) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/stored_bytes.h"
@@ -72,7 +73,9 @@ class DllTest : public testing::Test {
       m_sys.Write(name, Aes(StoredFile("QXINXSYS02", {})));
     }
   }
-  ~DllTest() override { FreeLibrary(m_dll); }
+  ~DllTest() override {
+    if (m_dll) FreeLibrary(m_dll);
+  }
 
   // Every argument of an export is one stack word.
   template <class Result = int, class... Args>
@@ -88,9 +91,12 @@ class DllTest : public testing::Test {
     return Call("Init", capacity, m_sys.Path().c_str(), m_user.Path().c_str(), 0, 0);
   }
 
+  // As the host's FreeLibrary, after which no call may follow.
+  void Unload() { FreeLibrary(std::exchange(m_dll, nullptr)); }
+
   const TempFolder m_sys;
   const TempFolder m_user;
-  const HMODULE m_dll = LoadLibraryW(L"Tovmir.dll");
+  HMODULE m_dll = LoadLibraryW(L"Tovmir.dll");
 };
 
 }  // namespace tovmir

@@ -36,6 +36,17 @@ struct Answer {
 Answer g_answer;
 int g_queries = 0;
 char g_lastQuery[2048] = {};
+int g_destroyed = 0;
+
+// With TOVMIR_CLIENT_LOG set, each client made or destroyed adds a line to that file, which
+// outlives the process.
+void Log(const char* line) {
+  const char* const path = getenv("TOVMIR_CLIENT_LOG");
+  FILE* const file = path ? fopen(path, "ab") : nullptr;
+  if (!file) return;
+  fputs(line, file);
+  fclose(file);
+}
 
 class Client {
  public:
@@ -59,15 +70,21 @@ class Client {
 }  // namespace
 
 CLIENT_EXPORT void* CLIENT_CDECL CreateZQSClient(int, int) {
+  Log("create\n");
   void* const memory = malloc(sizeof(Client));
   return memory ? new (memory) Client : nullptr;
 }
 
 CLIENT_EXPORT void CLIENT_CDECL DestroyZQSClient(void* client) {
+  Log("destroy\n");
+  ++g_destroyed;
   if (!client) return;
   static_cast<Client*>(client)->~Client();
   free(client);
 }
+
+// The clients destroyed since the module was loaded.
+CLIENT_EXPORT int CLIENT_CDECL TestDestroyedCount() { return g_destroyed; }
 
 // What every later query answers: its result, the count it reports and the records it writes, as
 // far as they fit. Also forgets the queries so far.
