@@ -6,20 +6,11 @@
 #include "engine/text.h"
 #include "interface/application.h"
 #include "interface/calculation.h"
+#include "interface/guarded.h"
 
 using namespace tovmir;
 
 namespace {
-
-// No exception may reach the host: exhausted memory, above all, gives 0 or null.
-template <class Action>
-auto Guarded(Action action) noexcept -> decltype(action()) {
-  try {
-    return action();
-  } catch (...) {
-    return {};
-  }
-}
 
 CalcInput InputOf(const CalcInterface& obj) {
   return {.market = obj.m_market,
@@ -39,7 +30,7 @@ CalcInput InputOf(const CalcInterface& obj) {
 bool CalcByRecord(const CalcInterface& obj, tag_INDEXINFO* rec, CalcMode mode, _outputdata* out,
                   int* outputCount = nullptr) {
   if (IsFormulaBoxOpen()) return false;
-  return rec && Guarded([&] {
+  return rec && Guarded(false, [&] {
            const ReadGuard lock(theApp.store.Lock());
            return CalcRecord(*rec, InputOf(obj), mode, out, outputCount);
          });
@@ -47,7 +38,7 @@ bool CalcByRecord(const CalcInterface& obj, tag_INDEXINFO* rec, CalcMode mode, _
 
 bool CalcByNumber(const CalcInterface& obj, int indexNo, CalcMode mode, _outputdata* out) {
   if (IsFormulaBoxOpen()) return false;
-  return Guarded([&] {
+  return Guarded(false, [&] {
     const ReadGuard lock(theApp.store.Lock());
     tag_INDEXINFO* const rec = theApp.store.GetIndexInfo(indexNo);
     return rec && CalcRecord(*rec, InputOf(obj), mode, out, nullptr);
@@ -74,7 +65,7 @@ CalcInterface::~CalcInterface() = default;
 
 int CalcInterface::Init(int nBars, const char* sysDir, const char* userDir, int sysEditMode,
                         unsigned long features) {
-  return Guarded([&] {
+  return Guarded(0, [&] {
     SetDataCapacity(nBars);
     return theApp.store.Init(sysDir, userDir, sysEditMode != 0, static_cast<uint32_t>(features));
   });
@@ -117,7 +108,7 @@ const char* CalcInterface::GetGroupName(unsigned short type, int n) {
 }
 
 _outputdata* CalcInterface::CreateOutObject() {
-  return Guarded([] {
+  return Guarded<_outputdata*>(nullptr, [] {
     auto out = std::make_unique<_outputdata[]>(kMaxOutputs);
     // An array of the host's own may once have stood at this address.
     g_outputFormularMap.FormulaOf(out.get()).Forget();

@@ -7,6 +7,7 @@
 #include "engine/formula_box.h"
 #include "engine/text.h"
 #include "interface/application.h"
+#include "interface/guarded.h"
 #include "platform/platform.h"
 #include "tovmir/calc_interface.h"
 #include "ui/framework/app.h"
@@ -19,16 +20,6 @@
 using namespace tovmir;
 
 namespace {
-
-// No exception may reach the host; a dialog that could not finish gives what `failed` says.
-template <class Action>
-int Guarded(int failed, Action action) noexcept {
-  try {
-    return action();
-  } catch (...) {
-    return failed;
-  }
-}
 
 std::wstring NameOf(const tag_INDEXINFO& rec) { return GbkToWideStd(FieldText(rec.name)); }
 
