@@ -36,6 +36,7 @@ struct Answer {
 Answer g_answer;
 int g_queries = 0;
 char g_lastQuery[2048] = {};
+// Charts on several threads destroy their clients at once.
 int g_destroyed = 0;
 
 // With TOVMIR_CLIENT_LOG set, each client made or destroyed adds a line to that file, which
@@ -77,14 +78,16 @@ CLIENT_EXPORT void* CLIENT_CDECL CreateZQSClient(int, int) {
 
 CLIENT_EXPORT void CLIENT_CDECL DestroyZQSClient(void* client) {
   Log("destroy\n");
-  ++g_destroyed;
+  __atomic_add_fetch(&g_destroyed, 1, __ATOMIC_RELAXED);
   if (!client) return;
   static_cast<Client*>(client)->~Client();
   free(client);
 }
 
 // The clients destroyed since the module was loaded.
-CLIENT_EXPORT int CLIENT_CDECL TestDestroyedCount() { return g_destroyed; }
+CLIENT_EXPORT int CLIENT_CDECL TestDestroyedCount() {
+  return __atomic_load_n(&g_destroyed, __ATOMIC_RELAXED);
+}
 
 // What every later query answers: its result, the count it reports and the records it writes, as
 // far as they fit. Also forgets the queries so far.
