@@ -294,17 +294,23 @@ TEST_F(SyntaxEditTest, PlacesNumbersAndTipsOnTheLinesAsTheControlLaysThemOut) {
   constexpr DWORD kGutterPixel = 0xF5F5E6;
   RECT gutter = {0, 0, 36, client.bottom};
   MapWindowPoints(m_edit, nullptr, reinterpret_cast<POINT*>(&gutter), 2);
-  const std::vector<DWORD> pixels = ScreenPixels(gutter);
   const int width = gutter.right - gutter.left;
   std::vector<int> numberTops;
-  bool inked = false;
-  for (int y = 0; y < client.bottom; ++y) {
-    const auto row = pixels.begin() + y * width;
-    const bool ink =
-        std::any_of(row, row + width, [](DWORD pixel) { return pixel != kGutterPixel; });
-    if (ink && !inked) numberTops.push_back(y);
-    inked = ink;
-  }
+  const auto findNumbers = [&] {
+    const std::vector<DWORD> pixels = ScreenPixels(gutter);
+    numberTops.clear();
+    bool inked = false;
+    for (int y = 0; y < client.bottom; ++y) {
+      const auto row = pixels.begin() + y * width;
+      const bool ink =
+          std::any_of(row, row + width, [](DWORD pixel) { return pixel != kGutterPixel; });
+      if (ink && !inked) numberTops.push_back(y);
+      inked = ink;
+    }
+    return numberTops.size() == size_t{kLines};
+  };
+  // Fast typing outruns the painting, which catches up once the control has recoloured the text.
+  WaitUntil(findNumbers);
   ASSERT_EQ(numberTops.size(), size_t{kLines});
   for (int line = 0; line < kLines; ++line) {
     EXPECT_GE(numberTops[line], lineTop(line)) << "number " << line + 1;
