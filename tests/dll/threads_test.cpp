@@ -123,12 +123,17 @@ class HostDialog {
   }
 
   HWND Dialog() const { return m_dialog; }
+  DWORD ThreadId() const { return m_threadId; }
 
-  // The visible top-level windows of the thread.
+  // The visible top-level windows of the thread. None before it has started: the system's list for
+  // thread 0 is that of every thread on the desktop, where other programs may have dialogs of the
+  // same captions open.
   std::vector<HWND> Windows() const {
+    const DWORD thread = m_threadId;
+    if (thread == 0) return {};
     std::vector<HWND> all;
     std::vector<HWND> shown;
-    EnumThreadWindows(m_threadId, &AddWindow, reinterpret_cast<LPARAM>(&all));
+    EnumThreadWindows(thread, &AddWindow, reinterpret_cast<LPARAM>(&all));
     for (HWND window : all) {
       if (IsWindowVisible(window) && !(GetWindowLongW(window, GWL_STYLE) & WS_CHILD)) {
         shown.push_back(window);
@@ -169,6 +174,62 @@ class HostDialog {
   std::atomic<int> m_result = -1;
   HWND m_dialog = nullptr;
   std::thread m_thread;
+};
+
+// The keyboard of a user who types into one edit of a dialog. A key goes to the window that has the
+// focus when the dialog's thread takes it from its queue, so a key posted to the edit while the
+// focus is elsewhere reaches nothing: another program's window that comes to the front meanwhile
+// takes the focus from the dialog with its activation. The user then clicks into the edit again and
+// types the key once more.
+class Keyboard {
+ public:
+  Keyboard(const HostDialog& dialog, HWND edit) : m_dialog(dialog), m_edit(edit) {
+    s_edit = edit;
+    m_hook = SetWindowsHookExW(WH_GETMESSAGE, &Taken, nullptr, dialog.ThreadId());
+  }
+  Keyboard(const Keyboard&) = delete;
+  Keyboard& operator=(const Keyboard&) = delete;
+  ~Keyboard() { UnhookWindowsHookEx(m_hook); }
+
+  bool Click() const {
+    PostMessageW(m_edit, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+    PostMessageW(m_edit, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+    return WaitUntil([&] { return m_dialog.Focus() == m_edit; });
+  }
+
+  // The key over the whole text of the edit, which then shows only the key.
+  bool Type(wchar_t key) const {
+    for (;;) {
+      s_key = Key::kPending;
+      PostMessageW(m_edit, EM_SETSEL, 0, -1);
+      PostMessageW(m_edit, WM_CHAR, key, 1);
+      if (!WaitUntil([] { return s_key != Key::kPending; })) return false;
+      if (s_key == Key::kTyped) break;
+      if (!Click()) return false;
+    }
+    return WaitUntil([&] { return TextOf(m_edit) == std::wstring(1, key); });
+  }
+
+ private:
+  enum class Key { kPending, kTyped, kLost };
+
+  // On the dialog's thread, as it takes a message.
+  static LRESULT CALLBACK Taken(int code, WPARAM wParam, LPARAM lParam) {
+    auto& message = *reinterpret_cast<MSG*>(lParam);
+    if (code == HC_ACTION && wParam == PM_REMOVE && message.message == WM_CHAR &&
+        message.hwnd == s_edit) {
+      const bool focused = GetFocus() == message.hwnd;
+      if (!focused) message.message = WM_NULL;
+      s_key = focused ? Key::kTyped : Key::kLost;
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+  }
+
+  static inline std::atomic<HWND> s_edit = nullptr;
+  static inline std::atomic<Key> s_key = Key::kPending;
+  const HostDialog& m_dialog;
+  const HWND m_edit;
+  HHOOK m_hook = nullptr;
 };
 
 // What a chart showed of one record: the version of its text and its N, or that it was gone.
@@ -212,25 +273,18 @@ class Writer {
     stored[RecordName(thread)].version = version;
   }
 
-  // The parameter dialog: the user types the largest value, then `value`, and presses OK or
-  // Cancel. Each typed value is what the charts calculate with at once.
+  // The parameter dialog: the user clicks into the edit, types the largest value, then `value`,
+  // and presses OK or Cancel. Each typed value is what the charts calculate with at once.
   void ChangeParameter(int thread, int number, int value, bool ok) {
     const std::string name = RecordName(thread);
     HostDialog dialog([&] { return m_call("PopupParamDlg", number, kPeriodDay); },
                       L"调整参数 - " + GbkToWide(name));
     ASSERT_TRUE(dialog.Dialog()) << name;
-    const HWND edit = GetDlgItem(GetDlgItem(dialog.Dialog(), kParamPage), kFirstParamEdit);
-    PostMessageW(edit, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
-    PostMessageW(edit, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
-    ASSERT_TRUE(WaitUntil([&] { return dialog.Focus() == edit; })) << name;
+    const Keyboard keyboard(dialog,
+                            GetDlgItem(GetDlgItem(dialog.Dialog(), kParamPage), kFirstParamEdit));
+    ASSERT_TRUE(keyboard.Click()) << name;
     for (const int typed : {kLargestN, value}) {
-      PostMessageW(edit, EM_SETSEL, 0, -1);
-      PostMessageW(edit, WM_CHAR, L'0' + typed, 1);
-      const std::wstring expected(1, static_cast<wchar_t>(L'0' + typed));
-      ASSERT_TRUE(WaitUntil([&] {
-        wchar_t text[20];
-        return expected == std::wstring(text, GetWindowTextW(edit, text, std::size(text)));
-      })) << name;
+      ASSERT_TRUE(keyboard.Type(static_cast<wchar_t>(L'0' + typed))) << name;
     }
     ASSERT_EQ(dialog.Close(ok ? IDOK : IDCANCEL), 1) << name;
     if (ok) stored[name].n = value;
