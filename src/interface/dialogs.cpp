@@ -10,6 +10,7 @@
 #include "interface/guarded.h"
 #include "platform/platform.h"
 #include "tovmir/calc_interface.h"
+#include "ui/formula_tree.h"
 #include "ui/framework/app.h"
 #include "ui/index_edit_dlg.h"
 #include "ui/index_help_dlg.h"
@@ -18,12 +19,6 @@
 #include "ui/password_dlg.h"
 
 using namespace tovmir;
-
-namespace {
-
-std::wstring NameOf(const tag_INDEXINFO& rec) { return GbkToWideStd(FieldText(rec.name)); }
-
-}  // namespace
 
 int CalcInterface::PopupCreateDlg(unsigned short type, const char* text) {
   if (IsFormulaBoxOpen()) return 0;
@@ -46,7 +41,8 @@ int CalcInterface::PopupEditDlg(tag_INDEXINFO* rec) {
   return Guarded(1, [&] {
     QXGlobalManage& store = theApp.store;
     if ((rec->flags & kFlagProtected) && !store.SysEditMode()) {
-      ui::AskOwned(nullptr, ui::Format(L"系统保护指标'%ls'不可修改！", NameOf(*rec).c_str()),
+      ui::AskOwned(nullptr,
+                   ui::Format(L"系统保护指标'%ls'不可修改！", ui::FormulaName(*rec).c_str()),
                    L"系统指标", MB_OK);
       return 1;
     }
@@ -69,7 +65,7 @@ int CalcInterface::PopupHelpDlg(tag_INDEXINFO* rec) {
   return Guarded(1, [&] {
     ui::CIndexHelpDlg viewer(ui::CIndexHelpDlg::kViewTemplate, nullptr);
     viewer.SetText(GbkToWideStd(TextOrEmpty(rec->comment)));
-    viewer.SetTitle(ui::Format(L"%ls 指标注释", NameOf(*rec).c_str()));
+    viewer.SetTitle(ui::Format(L"%ls 指标注释", ui::FormulaName(*rec).c_str()));
     viewer.DoModal();
     return 1;
   });

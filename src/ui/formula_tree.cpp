@@ -29,10 +29,6 @@ size_t RootOf(uint16_t type) {
   return found == std::end(kTypeRoots) ? 0 : static_cast<size_t>(found - std::begin(kTypeRoots));
 }
 
-std::wstring ItemText(const tag_INDEXINFO& rec) {
-  return GbkToWideStd(FieldText(rec.name)) + L" " + GbkToWideStd(FieldText(rec.description));
-}
-
 bool Listed(const tag_INDEXINFO& rec, int tab, FormulaTreeUse use, bool sysEditMode) {
   if (rec.flags & kFlagDeleted) return false;
   if ((rec.flags & kFlagHidden) && use == FormulaTreeUse::kManager && !sysEditMode) return false;
@@ -85,10 +81,16 @@ std::vector<FormulaTreeRow> FormulaTreeRows(const QXGlobalManage& store, int tab
       const bool other = rec->groupId == kOtherGroupId || rec->groupId > last;
       parent = categories[other ? last : rec->groupId];
     }
-    rows.push_back({parent, ItemText(*rec), TreeItemValue(rec->number, kItemFormula),
+    rows.push_back({parent, FormulaItemText(*rec), TreeItemValue(rec->number, kItemFormula),
                     use == FormulaTreeUse::kPicker ? kImageSystem : GetIndexImage(*rec)});
   }
   return rows;
+}
+
+std::wstring FormulaName(const tag_INDEXINFO& rec) { return GbkToWideStd(FieldText(rec.name)); }
+
+std::wstring FormulaItemText(const tag_INDEXINFO& rec) {
+  return FormulaName(rec) + L" " + GbkToWideStd(FieldText(rec.description));
 }
 
 std::wstring FormulaComment(const tag_INDEXINFO& rec) {

@@ -62,6 +62,10 @@ struct FormulaTreeRow {
 std::vector<FormulaTreeRow> FormulaTreeRows(const QXGlobalManage& store, int tab,
                                             FormulaTreeUse use);
 
+// The formula's name, and the text of its item in a tree (its name and description), in UTF-16.
+std::wstring FormulaName(const tag_INDEXINFO& rec);
+std::wstring FormulaItemText(const tag_INDEXINFO& rec);
+
 // What the comment box shows for the formula.
 std::wstring FormulaComment(const tag_INDEXINFO& rec);
 

@@ -103,7 +103,7 @@ void CIndexExportDlg::OnSelchangedTree() {
     }
   }
   if (m_curIndex) {
-    name = GbkToWideStd(FieldText(m_curIndex->name));
+    name = FormulaName(*m_curIndex);
     comment = GbkToWideStd(RecordText(m_curIndex->comment, m_curIndex->commentLength));
     if (m_curIndex->flags & kFlagPassword) comment.insert(0, kPasswordPrefix);
     wizard = GbkToWideStd(RecordText(m_curIndex->wizard, m_curIndex->wizardLength));

@@ -42,12 +42,6 @@ constexpr size_t kMaxListed = 0x10000;
 
 constexpr wchar_t kNothingChecked[] = L"没有选中任何指标，至少选中一项导入!";
 
-std::wstring WideName(const tag_INDEXINFO& rec) { return GbkToWideStd(FieldText(rec.name)); }
-
-std::wstring FormulaItemText(const tag_INDEXINFO& rec) {
-  return WideName(rec) + L" " + GbkToWideStd(FieldText(rec.description));
-}
-
 void ShowError(const wchar_t* text) { AskOwned(nullptr, text, L"错误", MB_OK | MB_ICONERROR); }
 
 // Keeps the rows that have children, or that are formulas, pointing to their parents' new places.
@@ -237,7 +231,7 @@ void CIndexImportDlg::OnSelchangedTree() {
                                            : L"存在同名用户指标！";
     }
   }
-  SetItemText(kNameText, rec ? WideName(*rec) : L"");
+  SetItemText(kNameText, rec ? FormulaName(*rec) : L"");
   SetItemText(kCommentText, rec ? GbkToWideStd(RecordText(rec->comment, rec->commentLength)) : L"");
   SetItemText(kWizardText, rec ? GbkToWideStd(RecordText(rec->wizard, rec->wizardLength)) : L"");
   SetItemText(kStatusText, status);
@@ -260,7 +254,7 @@ void CIndexImportDlg::OnRclickTree() {
   m_labelEdit = TreeView_EditLabel(m_tree.Handle(), item);
   if (!m_labelEdit) return;
   // The name alone, not the item's text with the description.
-  SetWindowTextW(m_labelEdit, WideName(*rec).c_str());
+  SetWindowTextW(m_labelEdit, FormulaName(*rec).c_str());
   SendMessageW(m_labelEdit, EM_SETSEL, 0, -1);
 }
 
@@ -324,11 +318,11 @@ void CIndexImportDlg::OnOK() {
 }
 
 bool CIndexImportDlg::ImportRecord(const tag_INDEXINFO& rec, int& imported) {
-  const std::wstring name = WideName(rec);
+  const std::wstring name = FormulaName(rec);
   if (const tag_INDEXINFO* same = m_store.FindIndexByName(FieldText(rec.name))) {
     if (same->flags & kFlagSystem) {
       AppMessageBox(Format(L"系统中已存在名为 %ls 的系统指标，不可覆盖，建议重命名后导入！",
-                           WideName(*same).c_str()));
+                           FormulaName(*same).c_str()));
       return true;
     }
     if (!m_yesToAll) {

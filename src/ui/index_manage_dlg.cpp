@@ -45,8 +45,6 @@ HTREEITEM FindChild(HWND tree, HTREEITEM parent, int key) {
   return nullptr;
 }
 
-std::wstring NameOf(const tag_INDEXINFO& rec) { return GbkToWideStd(FieldText(rec.name)); }
-
 }  // namespace
 
 CIndexManageDlg::CIndexManageDlg(QXGlobalManage& store, HWND parent)
@@ -196,8 +194,8 @@ void CIndexManageDlg::OnModifyFormula() {
   tag_INDEXINFO* const rec = m_curIndex;
   if (!rec) return;
   if ((rec->flags & kFlagProtected) && !m_store.SysEditMode()) {
-    AskOwned(nullptr, Format(L"系统保护指标'%ls'不可修改！", NameOf(*rec).c_str()), L"系统指标",
-             MB_OK);
+    AskOwned(nullptr, Format(L"系统保护指标'%ls'不可修改！", FormulaName(*rec).c_str()),
+             L"系统指标", MB_OK);
     return;
   }
   const std::optional<std::string> password = AskFormulaPassword(Handle(), *rec);
@@ -210,7 +208,7 @@ void CIndexManageDlg::OnModifyFormula() {
   const HWND tree = m_tree.Handle();
   HTREEITEM selected = TreeView_GetSelection(tree);
   if (editor->m_pIndexInfo == rec && selected) {
-    std::wstring text = NameOf(*rec) + L" " + GbkToWideStd(FieldText(rec->description));
+    std::wstring text = FormulaItemText(*rec);
     TVITEMW item = {};
     item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
     item.hItem = selected;

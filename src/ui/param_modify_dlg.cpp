@@ -1,8 +1,8 @@
 #include "ui/param_modify_dlg.h"
 
-#include "engine/text.h"
 #include "platform/platform.h"
 #include "store/global_manage.h"
+#include "ui/formula_tree.h"
 #include "ui/framework/app.h"
 
 namespace tovmir::ui {
@@ -58,7 +58,7 @@ bool CParamModify::OnInitDialog() {
   m_form.UpdateParamValues(m_period, false);
   ShowWindow(form, SW_SHOW);
 
-  SetWindowTextW(Handle(), (kCaption + GbkToWideStd(FieldText(m_rec->name))).c_str());
+  SetWindowTextW(Handle(), (kCaption + FormulaName(*m_rec)).c_str());
   return true;
 }
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/text.h"
 #include "platform/platform.h"
 #include "store/cipher.h"
+#include "ui/formula_tree.h"
 
 namespace tovmir::ui {
 namespace {
@@ -49,7 +49,7 @@ void CPasswordDlg::OnOK() {
 std::optional<std::string> AskFormulaPassword(HWND parent, const tag_INDEXINFO& rec) {
   if (!(rec.flags & kFlagPassword)) return std::string();
   CPasswordDlg prompt(parent);
-  prompt.SetPrompt(GbkToWideStd(FieldText(rec.name)));
+  prompt.SetPrompt(FormulaName(rec));
   prompt.SetPasswordDigest(rec.passwordDigest);
   if (prompt.DoModal() != IDOK) return std::nullopt;
   return prompt.GetPassword();
