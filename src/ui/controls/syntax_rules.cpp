@@ -6,8 +6,8 @@
 #include "engine/attributes.h"
 #include "engine/formular.h"
 #include "engine/func_table.h"
-#include "engine/text.h"
 #include "platform/platform.h"
+#include "store/added_function.h"
 #include "store/func_desc.h"
 #include "ui/controls/color_runs.h"
 
@@ -35,10 +35,6 @@ std::string AttrFamily(Id id, std::string_view word) {
     default:
       return std::string(word);
   }
-}
-
-bool SameLetters(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && UpperCase(a) == UpperCase(b);
 }
 
 bool IsNamedColor(const std::string& word) {
@@ -104,7 +100,7 @@ const FuncDesc* FindDescription(std::string_view name) {
   // User and plug-in functions are described under their names as registered, while the lexer
   // upper-cases the quoted names by which formulas call them.
   const auto same = std::ranges::find_if(
-      g_funcDescMap, [name](const auto& described) { return SameLetters(described.first, name); });
+      g_funcDescMap, [name](const auto& described) { return IsSameName(described.first, name); });
   return same != g_funcDescMap.end() ? &same->second : nullptr;
 }
 
