@@ -19,11 +19,18 @@ void CFormular::Func_ASSIGN(_qxresult&, const FuncArgs& args) {
     variable.cells.SetCount(count, m_valuePool);
 
     _qxvalue* const cells = variable.cells.data();
-    const Elements source = value.View();
     const BarRange bars = value.IsDrawing() ? BarRange(0, count) : BarsToCompute(count);
-    for (const int bar : bars) cells[bar] = source[bar];
     if (value.IsSeries()) {
+      // Past its end a series gives nothing.
+      const BarRange copied(bars.First(), std::min(bars.End(), given));
+      if (copied.size() > 0) {
+        CopyCells(value.cells.Cells().subspan(copied.First(), copied.size()),
+                  cells + copied.First());
+      }
       for (const int bar : bars.From(given)) cells[bar].Clear();
+    } else {
+      const Elements source = value.View();
+      for (const int bar : bars) cells[bar] = source[bar];
     }
   }
   variable.subtype = value.subtype;

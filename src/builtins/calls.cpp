@@ -116,7 +116,7 @@ void CFormular::CallDllFunc(_qxresult& result, const FuncArgs& args) {
     } else {
       runs[i] = Series(m_barCount, m_valuePool);
       if (arg.IsSeries()) {
-        std::ranges::copy(arg.cells.Cells(), runs[i].data());
+        CopyCells(arg.cells.Cells(), runs[i].data());
       } else {
         std::ranges::fill(runs[i].Cells(), arg.scalar);
       }

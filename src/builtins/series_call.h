@@ -40,7 +40,7 @@ class SeriesCall {
   // every call, since a value at one bar may depend on the others.
   void ShapeEmpty() {
     Shape();
-    for (int bar = 0; bar < m_bars; ++bar) m_cells[bar].Clear();
+    ClearCells({m_cells, static_cast<size_t>(m_bars)});
   }
 
   Elements Arg(int index) const { return m_args[index].View(); }

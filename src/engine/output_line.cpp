@@ -13,8 +13,12 @@ constexpr int kSpareHostCells = 100;
 constexpr int kCandlePlanes = 3;
 
 void CopyValues(const _qxresult& variable, BarRange range, Series& values) {
-  const Elements source = variable.View();
   _qxvalue* const cells = values.data();
+  if (range.size() > 0 && range.End() <= variable.Count()) {
+    return CopyCells(variable.cells.Cells().subspan(range.First(), range.size()),
+                     cells + range.First());
+  }
+  const Elements source = variable.View();
   for (const int bar : range) cells[bar] = source[bar];
 }
 
@@ -110,12 +114,12 @@ struct HostArray {
 };
 
 // Takes and returns the array by value, because the entry's packed fields cannot be referred to.
-HostArray CopyCells(const Series& source, HostArray array) {
+HostArray CopyToHost(const Series& source, HostArray array) {
   if (array.capacity < source.size()) {
     const int capacity = source.size() + kSpareHostCells;
     delete[] std::exchange(array, {new _qxvalue[capacity], capacity}).cells;
   }
-  std::ranges::copy(source.Cells(), array.cells);
+  CopyCells(source.Cells(), array.cells);
   return array;
 }
 
@@ -165,12 +169,12 @@ void CaclOutPut::CopyTo(_outputdata& entry) const {
   entry.firstSingle = line.firstSingle;
   entry.secondSingle = line.secondSingle;
 
-  const HostArray newValues = CopyCells(values, {entry.values, entry.valueCapacity});
+  const HostArray newValues = CopyToHost(values, {entry.values, entry.valueCapacity});
   entry.values = newValues.cells;
   entry.valueCapacity = newValues.capacity;
   entry.valueCount = values.size();
 
-  const HostArray newExtra = CopyCells(extra, {entry.extraValues, entry.extraCapacity});
+  const HostArray newExtra = CopyToHost(extra, {entry.extraValues, entry.extraCapacity});
   entry.extraValues = newExtra.cells;
   entry.extraCapacity = newExtra.capacity;
 }

@@ -124,6 +124,9 @@ class BarRange {
 
   Iterator begin() const { return {m_first}; }
   Iterator end() const { return {m_end}; }
+  int First() const { return m_first; }
+  int End() const { return m_end; }
+  int size() const { return std::max(m_end - m_first, 0); }
   BarRange From(int first) const { return {std::max(first, m_first), m_end}; }
 
  private:

@@ -47,7 +47,7 @@ Series::Series(int count, ValuePool& pool) {
 Series::Series(const Series& other) {
   if (other.size() == 0) return;
   *this = Series(other.size(), *other.m_pool);
-  std::ranges::copy(other.Cells(), data());
+  CopyCells(other.Cells(), data());
 }
 
 Series& Series::operator=(Series other) noexcept {
@@ -64,7 +64,7 @@ Series::~Series() {
 void Series::SetCount(int count, ValuePool& pool) {
   if (count == m_count) return;
   Series resized(count, pool);
-  std::copy_n(data(), std::min(count, m_count), resized.data());
+  CopyCells(Cells().first(std::min(count, m_count)), resized.data());
   Swap(resized);
 }
 

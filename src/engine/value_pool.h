@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "engine/cell_runs.h"
 #include "engine/value.h"
 
 namespace tovmir {
@@ -55,9 +56,5 @@ class Series {
   ValuePool::Run m_run;
   int m_count = 0;
 };
-
-inline void ClearCells(std::span<_qxvalue> cells) {
-  for (_qxvalue& cell : cells) cell.Clear();
-}
 
 }  // namespace tovmir

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
+#include "engine/cell_runs.h"
 #include "engine/result.h"
 
 namespace tovmir {
@@ -94,6 +98,31 @@ TEST(Result, CountsTheTextsInANumberSeries) {
   const Series recycled(12, pool);
   EXPECT_EQ(recycled.data(), cells);
   EXPECT_TRUE(recycled[9].IsEmpty());
+}
+
+// Runs are copied and emptied sixteen cells at a time where no text is in the way: texts at the
+// edges of those blocks and in the cells left over must still be shared and released one by one.
+TEST(CellRuns, ShareAndReleaseTextsWhereverTheyLie) {
+  const V text("held");
+  constexpr int kCount = 53;  // three blocks and five cells
+  for (const int at : {0, 15, 16, 31, 47, 48, 52}) {
+    std::vector<V> from(kCount, V(1.5));
+    std::vector<V> to(kCount, V(int32_t{7}));
+    from[at] = text;
+    to[(at + 17) % kCount] = text;
+    from[3].Clear();
+
+    CopyCells(from, to.data());
+    EXPECT_EQ(Holders(text), 3u) << at;
+    for (int i = 0; i < kCount; ++i) {
+      EXPECT_TRUE(IsIdentical(to[i], from[i])) << at << " " << i;
+    }
+
+    ClearCells(to);
+    EXPECT_EQ(Holders(text), 2u) << at;
+    EXPECT_TRUE(std::ranges::all_of(to, &V::IsEmpty)) << at;
+  }
+  EXPECT_EQ(Holders(text), 1u);
 }
 
 }  // namespace
