@@ -77,7 +77,7 @@ void Sign(Cell x, _qxvalue& out, double tolerance) {
 
 void Random(Cell x, _qxvalue& out) {
   // Drawn for every element with a value, so that the bars take their numbers in order.
-  const int drawn = std::rand() % kRandomRange;
+  const int drawn = DrawRandom() % kRandomRange;
   const int32_t n = x.ToInt();
   if (n == 0) {
     out.Clear();

@@ -431,6 +431,12 @@ class CFormular {
   uint64_t m_previousFirstBarTime = 0;
 };
 
+// The random source of RAND is seeded at the start of every run, as if then: the seed waits for the
+// first number drawn after it, so that a run that draws none costs nothing. Like the C library's
+// source on Windows, the seed is the thread's own.
+void SeedRandomSource(unsigned seed);
+int DrawRandom();
+
 // Makes a function's variables the innermost scope for as long as it lives.
 class ScopeGuard {
  public:

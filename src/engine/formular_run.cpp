@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <utility>
 
 #include "engine/formular.h"
@@ -26,7 +27,16 @@ uint64_t TimeOf(const tag_HISDAT& bar) {
   return time;
 }
 
+thread_local std::optional<unsigned> t_pendingSeed;
+
 }  // namespace
+
+void SeedRandomSource(unsigned seed) { t_pendingSeed = seed; }
+
+int DrawRandom() {
+  if (t_pendingSeed) std::srand(*std::exchange(t_pendingSeed, std::nullopt));
+  return std::rand();
+}
 
 void CFormular::SetData(const CalcInput& input) {
   if (Change(m_market, input.market)) m_bIncremental = false;
@@ -62,7 +72,7 @@ bool CFormular::Calculate() {
   if (m_bRecomputesAll) m_bIncremental = false;
 
   ClearRunState();
-  std::srand(static_cast<unsigned>(std::time(nullptr)));
+  SeedRandomSource(static_cast<unsigned>(std::time(nullptr)));
   if (!m_pMain) return true;
 
   const bool wasFiltered = std::exchange(m_bAutoFilter, false);
