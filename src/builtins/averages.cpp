@@ -1,5 +1,6 @@
 // The moving averages.
 #include <cmath>
+#include <limits>
 
 #include "builtins/series_call.h"
 
@@ -49,6 +50,17 @@ void Recurse(const SeriesCall& call, int seed, int64_t firstWritten, int last, N
 }
 
 enum class Seed { kWritten, kLeftEmpty };
+
+// average + (element - average) x 2 / divisor. The difference over half the divisor is the same
+// quotient, rounded alike, and leaves a multiplication out of the chain from bar to bar; only a
+// difference whose double is not finite takes the long way, which overflows as it always did.
+inline double EmaStep(double average, double element, double divisor) {
+  const double difference = element - average;
+  if (std::fabs(difference) <= std::numeric_limits<double>::max() / 2) [[likely]] {
+    return average + difference / (divisor / 2);
+  }
+  return average + difference * 2 / divisor;
+}
 
 template <class Next>
 void RecurseOverAll(const SeriesCall& call, Seed seed, Next next) {
@@ -164,8 +176,16 @@ void CFormular::Func_MA(_qxresult& result, const FuncArgs& args) {
 void CFormular::Func_EMA(_qxresult& result, const FuncArgs& args) {
   SeriesCall call(*this, result, args);
   if (!call.AcceptsNumbers({0, 1})) return;
-  const auto next = [x = call.Arg(0), n = call.Arg(1)](double average, int bar) {
-    return average + (x[bar].ToDouble() - average) * 2 / (AtLeastOne(n[bar]) + 1.0);
+  const Elements x = call.Arg(0);
+  if (call.IsFull() && !call.IsSeries(1)) {
+    // One length for all bars: its divisor is read once.
+    const double divisor = AtLeastOne(call.Arg(1)[0]) + 1.0;
+    return RecurseOverAll(call, Seed::kLeftEmpty, [x, divisor](double average, int bar) {
+      return EmaStep(average, x[bar].ToDouble(), divisor);
+    });
+  }
+  const auto next = [x, n = call.Arg(1)](double average, int bar) {
+    return EmaStep(average, x[bar].ToDouble(), AtLeastOne(n[bar]) + 1.0);
   };
   if (call.IsFull()) return RecurseOverAll(call, Seed::kLeftEmpty, next);
   ContinueOrRestart(call, next);
