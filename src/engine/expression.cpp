@@ -155,8 +155,10 @@ void expression::CallBuiltinFunction(CFormular& f, Node& node) {
 
   _qxresult& result = *node.result;
   const ScopedValue current(f.m_curBar, node.cache && result.Count() == 0 ? kAllBars : f.m_curBar);
-  // Only the earlier cells of a series may outlast a call; what a routine leaves out is empty.
-  if (f.m_curBar == kAllBars || !result.IsSeries()) result.SetNull();
+  // Only the earlier cells of a series may outlast a call; what a routine leaves out is empty. An
+  // operator writes every cell, and so keeps its cells for that.
+  const bool writesEveryCell = node.routine == &CFormular::ApplyOperator;
+  if ((f.m_curBar == kAllBars && !writesEveryCell) || !result.IsSeries()) result.SetNull();
   (f.*node.routine)(result, args);
   if (node.cache) node.cache->stale = false;
   // What a loop computes counts towards the run's limit, which a loop that never ends reaches.

@@ -43,21 +43,23 @@ void SetTruth(_qxvalue& out, bool known, bool truth) {
   }
 }
 
-void ApplyBinary(Id id, Subtype subtype, Elements left, Elements right, BarRange bars,
+// Says whether it knows the operator.
+bool ApplyBinary(Id id, Subtype subtype, Elements left, Elements right, BarRange bars,
                  _qxvalue* cells) {
   const auto each = [=](auto combine) {
     for (const int bar : bars) combine(left[bar], right[bar], cells[bar]);
+    return true;
   };
   const auto arithmetic = [&](auto operation) {
-    each([=](Cell a, Cell b, _qxvalue& out) { Arithmetic(a, b, out, operation); });
+    return each([=](Cell a, Cell b, _qxvalue& out) { Arithmetic(a, b, out, operation); });
   };
   const auto needingBoth = [&](auto test) {
-    each([=](Cell a, Cell b, _qxvalue& out) {
+    return each([=](Cell a, Cell b, _qxvalue& out) {
       SetTruth(out, !a.IsEmpty() && !b.IsEmpty(), test(a, b));
     });
   };
   const auto needingOne = [&](auto test) {
-    each([=](Cell a, Cell b, _qxvalue& out) {
+    return each([=](Cell a, Cell b, _qxvalue& out) {
       SetTruth(out, !a.IsEmpty() || !b.IsEmpty(), test(a.ToBool(), b.ToBool()));
     });
   };
@@ -90,7 +92,7 @@ void ApplyBinary(Id id, Subtype subtype, Elements left, Elements right, BarRange
     case Id::kDivide:
       return each([](Cell a, Cell b, _qxvalue& out) { Divide(a, b, out); });
     default:
-      return;
+      return false;
   }
 }
 
@@ -104,13 +106,19 @@ void ApplyUnary(Id id, Elements operand, BarRange bars, _qxvalue* cells) {
 
 }  // namespace
 
+// Over all bars the result comes as the previous run left it, since every cell is written anew; it
+// takes as many cells as the longer operand has.
 void CFormular::ApplyOperator(_qxresult& result, const FuncArgs& args) {
   const bool unary = IsUnaryOperator(args.id());
-  if (args.size() != (unary ? 1 : 2)) return;
+  if (args.size() != (unary ? 1 : 2)) return result.SetNull();
   const _qxresult& left = args[0];
   const _qxresult& right = args[args.size() - 1];
 
   const int count = std::max(left.Count(), right.Count());
+  if (m_curBar == kAllBars) {
+    result.scalar.Clear();
+    if (result.Count() != count) result.Free();
+  }
   if (unary) {
     result.SetKind(left.kind, left.subtype);
   } else {
@@ -126,8 +134,9 @@ void CFormular::ApplyOperator(_qxresult& result, const FuncArgs& args) {
   const BarRange bars = count > 0 ? BarsToCompute(count) : BarRange(0, 1);
   if (unary) {
     ApplyUnary(args.id(), left.View(), bars, cells);
-  } else {
-    ApplyBinary(args.id(), result.subtype, left.View(), right.View(), bars, cells);
+  } else if (!ApplyBinary(args.id(), result.subtype, left.View(), right.View(), bars, cells) &&
+             m_curBar == kAllBars) {
+    for (const int bar : bars) cells[bar].Clear();
   }
 }
 
