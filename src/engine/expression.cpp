@@ -98,6 +98,7 @@ void expression::EvaluateSelfReference(CFormular& f, bool incremental) {
 }
 
 const _qxresult& expression::EvalNode(CFormular& f, Node& node) {
+  if (node.sameAs) return *(node.result = node.sameAs->result);
   node.result = &node.own;
   switch (node.token.kind) {
     case TokenKind::kOperator:

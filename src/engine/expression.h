@@ -74,6 +74,10 @@ class expression {
     CacheResult* cache = nullptr;          // of a bar-data word
     const qxfunction* function = nullptr;  // declared in the text
 
+    // An earlier node of the same expression that computes the same from the same, whose result
+    // this one takes instead of computing it again.
+    const Node* sameAs = nullptr;
+
     _qxresult own;
     _qxresult* result = nullptr;  // of the last evaluation: its own, a variable's or the cache's
     _qxresult seen;               // that result without its cells, to tell when a scalar changes
@@ -84,6 +88,7 @@ class expression {
   // expression_tree.cpp
   bool BuildOrder(CFormular& f, int maxNesting);
   static Shape CheckNode(const Node& node);
+  void ShareRepeats();
 
   // expression.cpp
   void Evaluate(CFormular& f, int bar);

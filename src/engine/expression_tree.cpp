@@ -1,5 +1,9 @@
 // From an expression's tokens to its tree, and the check of that tree.
 #include <algorithm>
+#include <bit>
+#include <iterator>
+#include <string_view>
+#include <unordered_map>
 
 #include "engine/expression.h"
 #include "engine/formular.h"
@@ -114,7 +118,116 @@ bool expression::BuildOrder(CFormular& f, int maxNesting) {
   Builder builder(f, m_tokens, maxNesting);
   builder.Build(m_root.emplace(Node{}));
   m_nesting = builder.Nesting();
-  return m_nesting <= maxNesting;
+  if (m_nesting > maxNesting) return false;
+  ShareRepeats();
+  return true;
+}
+
+namespace {
+
+// The routines that compute their result from their arguments alone: they ask no host, draw no
+// random number, write no variable and keep nothing from one call to the next but their result.
+bool IsPure(Routine routine) {
+  static constexpr Routine kPure[] = {
+      &CFormular::ApplyOperator, &CFormular::Func_MA,      &CFormular::Func_EMA,
+      &CFormular::Func_SMA,      &CFormular::Func_DMA,     &CFormular::Func_MEMA,
+      &CFormular::Func_WMA,      &CFormular::Func_SUM,     &CFormular::Func_COUNT,
+      &CFormular::Func_HHV,      &CFormular::Func_LLV,     &CFormular::Func_HHVBARS,
+      &CFormular::Func_LLVBARS,  &CFormular::Func_REF,     &CFormular::Func_STD,
+      &CFormular::Func_STDP,     &CFormular::Func_VAR,     &CFormular::Func_VARP,
+      &CFormular::Func_AVEDEV,   &CFormular::Func_DEVSQ,   &CFormular::Func_STDDEV,
+      &CFormular::Func_MATH,     &CFormular::Func_IF,      &CFormular::Func_NOT,
+      &CFormular::Func_CROSS,    &CFormular::Func_BETWEEN,
+  };
+  return std::ranges::find(kPure, routine) != std::end(kPure);
+}
+
+constexpr uint64_t kHashPrime = 0x100000001B3u;
+
+// A token's kind and value; a variable's value is the pointer to its result.
+uint64_t HashOf(const _qxword& token) {
+  uint64_t value =
+      static_cast<uint64_t>(token.kind) << 8 | static_cast<uint64_t>(token.value.GetTag());
+  if (token.value.IsText()) {
+    value ^= std::hash<std::string_view>()(token.value.ToString());
+  } else if (token.value.GetPtr()) {
+    value ^= reinterpret_cast<uintptr_t>(token.value.GetPtr());
+  } else {
+    value ^= std::bit_cast<uint64_t>(token.value.ToDouble());
+  }
+  return value * kHashPrime;
+}
+
+bool IsSameToken(const _qxword& a, const _qxword& b) {
+  return a.kind == b.kind && IsIdentical(a.value, b.value);
+}
+
+}  // namespace
+
+// Within one expression a repeated call, such as both LLV(LOW,9) of KDJ's RSV, is computed once:
+// the operands are evaluated left to right and whole, so the first is complete before the second is
+// reached, and in every run and mode they agree. Only an expression of constants, parameters,
+// variables, bar data and pure routines is shared, since nothing in it can write a variable between
+// the two. The key of a node is its token and the keys of its operands.
+void expression::ShareRepeats() {
+  bool pure = true;
+  const auto check = [&pure](const auto& self, const Node& node, bool isRoot) -> void {
+    switch (node.token.kind) {
+      case TokenKind::kConstant:
+      case TokenKind::kParameter:
+        break;
+      case TokenKind::kVariable:
+        pure &= node.Variable() != nullptr;
+        break;
+      case TokenKind::kOperator:
+      case TokenKind::kFunction: {
+        const bool assigns =
+            isRoot && (node.token.id() == Id::kAssign || node.token.id() == Id::kSetArrayItem);
+        pure &= assigns || node.cache || (!node.alwaysWhole && IsPure(node.routine));
+        break;
+      }
+      default:
+        pure = false;
+    }
+    for (const Node& operand : node.operands) self(self, operand, false);
+  };
+  check(check, *m_root, true);
+  if (!pure) return;
+
+  // Each subtree's hash, then the nodes in the order of evaluation: a node whose like has been
+  // computed before it takes that one's result, and its operands are never reached.
+  std::unordered_map<const Node*, uint64_t> hashes;
+  const auto hash = [&hashes](const auto& self, const Node& node) -> uint64_t {
+    uint64_t value = HashOf(node.token);
+    for (const Node& operand : node.operands) value = (value ^ self(self, operand)) * kHashPrime;
+    return hashes[&node] = value;
+  };
+  hash(hash, *m_root);
+
+  const auto same = [](const auto& self, const Node& a, const Node& b) -> bool {
+    if (!IsSameToken(a.token, b.token) || a.operands.size() != b.operands.size()) return false;
+    for (size_t i = 0; i < a.operands.size(); ++i) {
+      if (!self(self, a.operands[i], b.operands[i])) return false;
+    }
+    return true;
+  };
+  std::unordered_multimap<uint64_t, const Node*> computed;
+  const auto visit = [&](const auto& self, Node& node) -> void {
+    const bool shareable = !node.operands.empty() && !node.cache;
+    const uint64_t key = hashes[&node];
+    if (shareable) {
+      const auto [first, last] = computed.equal_range(key);
+      for (auto at = first; at != last; ++at) {
+        if (same(same, *at->second, node)) {
+          node.sameAs = at->second;
+          return;
+        }
+      }
+    }
+    for (Node& operand : node.operands) self(self, operand);
+    if (shareable) computed.emplace(key, &node);
+  };
+  visit(visit, *m_root);
 }
 
 expression::Shape expression::Prepare(CFormular& f, int maxNesting) {

@@ -62,6 +62,21 @@ TEST_F(LanguageTest, OperatorsTreatEmptyCells) {
   CheckSeriesCases(kCases);
 }
 
+// A call or an operation written twice in an expression is computed once: the second takes the
+// first's result, in full and in updates, and only a whole match counts.
+TEST_F(LanguageTest, RepeatedCallsAgreeWithTheirFirst) {
+  const Values x = {1, 3, 5, 7};
+  const SeriesCase kCases[] = {
+      {"(MA(X,2)+1)*(MA(X,2)+1)+MA(X,2)", x, {kEmpty, 11, 29, 55}},
+      {"SMA(X,3,1)-SMA(X,3,1)*2", x, {kEmpty, kEmpty, -25.0 / 9, -113.0 / 27}},
+      {"MA(X,2)+MA(X,3)", x, {kEmpty, kEmpty, 7, 11}},
+      {"(X*2+1)/(X*2+1)-(X*2+1)", x, {-2, -6, -10, -14}},
+      {"('A'+'B'='A'+'B')+('A'+'B'='A'+'C')*2", x, {1, 1, 1, 1}},
+      {"HHV(X,2)-HHV(X,2.5)+HHV(-X,2)", x, {-1, -1, -3, -5}},
+  };
+  CheckSeriesCases(kCases);
+}
+
 TEST_F(LanguageTest, IntegersStayIntegers) {
   Chart chart;
   ASSERT_TRUE(chart.Calc("A:2*3-1; B:C>1; D:4/2; E:2+1.0;"));
