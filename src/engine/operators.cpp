@@ -22,6 +22,45 @@ void Arithmetic(Cell a, Cell b, _qxvalue& out, Operation operation) {
   }
 }
 
+// Without the index checks where the operands allow it, and with the commonest case first: two
+// doubles, or a double and a single number, which is read once.
+template <class Operation>
+bool ArithmeticOverBars(Elements left, Elements right, BarRange bars, _qxvalue* cells,
+                        Operation operation) {
+  const std::optional<int> leftStep = left.StepBefore(bars.End());
+  const std::optional<int> rightStep = right.StepBefore(bars.End());
+  if (leftStep == 1 && rightStep == 1) {
+    const _qxvalue* const a = left.Cells();
+    const _qxvalue* const b = right.Cells();
+    for (const int bar : bars) {
+      if (a[bar].IsDouble() && b[bar].IsDouble()) [[likely]] {
+        cells[bar].SetDouble(operation(a[bar].ToDouble(), b[bar].ToDouble()));
+      } else {
+        Arithmetic(a[bar], b[bar], cells[bar], operation);
+      }
+    }
+  } else if ((leftStep == 1 && rightStep == 0) || (leftStep == 0 && rightStep == 1)) {
+    const bool seriesFirst = leftStep == 1;
+    const _qxvalue* const series = seriesFirst ? left.Cells() : right.Cells();
+    const _qxvalue single = seriesFirst ? *right.Cells() : *left.Cells();
+    const double number = single.ToDouble();
+    for (const int bar : bars) {
+      const _qxvalue& element = series[bar];
+      if (element.IsDouble() && single.IsNumber()) [[likely]] {
+        const double value = element.ToDouble();
+        cells[bar].SetDouble(seriesFirst ? operation(value, number) : operation(number, value));
+      } else if (seriesFirst) {
+        Arithmetic(element, single, cells[bar], operation);
+      } else {
+        Arithmetic(single, element, cells[bar], operation);
+      }
+    }
+  } else {
+    for (const int bar : bars) Arithmetic(left[bar], right[bar], cells[bar], operation);
+  }
+  return true;
+}
+
 void Divide(Cell a, Cell b, _qxvalue& out) {
   const double divisor = b.ToDouble();
   if (!a.IsNumber() || std::fabs(divisor) <= kTolerance) {
@@ -51,7 +90,7 @@ bool ApplyBinary(Id id, Subtype subtype, Elements left, Elements right, BarRange
     return true;
   };
   const auto arithmetic = [&](auto operation) {
-    return each([=](Cell a, Cell b, _qxvalue& out) { Arithmetic(a, b, out, operation); });
+    return ArithmeticOverBars(left, right, bars, cells, operation);
   };
   const auto needingBoth = [&](auto test) {
     return each([=](Cell a, Cell b, _qxvalue& out) {

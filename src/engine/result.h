@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "engine/ids.h"
 #include "engine/value_pool.h"
@@ -30,6 +31,15 @@ class Elements {
   const _qxvalue& operator[](int bar) const {
     return m_cells[std::min(static_cast<unsigned>(bar), m_last)];
   }
+
+  // How far apart the cells of successive bars before `end` lie, when no index need be held in
+  // range: 1 where the bars are all its own, 0 for a single cell, which stands for every bar.
+  std::optional<int> StepBefore(int end) const {
+    if (m_last == 0) return 0;
+    if (end <= static_cast<int64_t>(m_last) + 1) return 1;
+    return std::nullopt;
+  }
+  const _qxvalue* Cells() const { return m_cells; }
 
  private:
   const _qxvalue* m_cells;
