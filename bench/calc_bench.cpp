@@ -1,10 +1,13 @@
-// How fast the library calculates, and how much it holds, beside plain loops that do the same work.
-// After the table come four lines `ratio NAME VALUE`, each the worst of the three indicators. calc:
-// Calc on 5,000 bars, compiling included, to the plain loops. update: an unchanged UpdateCalc on
-// 5,000 bars to a memcpy of the bars and of the output cells that it copies. growth: the time for
-// each bar at 100,000 bars to that at 5,000, also of a line that reads its own earlier bars.
-// memory: the heap that one more output array holds after a calculation on 5,000 bars, to the size
-// of those bars. `--quick` runs every benchmark briefly, for a smoke test; its ratios are rough.
+// How fast the library calculates beside two indicator libraries in C that a host could embed
+// instead (where the build has them) and beside plain loops that do the library's own work, and how
+// much it holds. Before timing, every line of the library is checked against the plain loops.
+// Google Benchmark's table goes to stderr; stdout gets a summary in ns a bar, then `peer ROW RATIO`
+// (Calc on 5,000 bars, compiling included, to the faster peer), `peers geomean`, `peers worst`,
+// `tick worst` (UpdateCalc after a change of the last bar, to a memcpy of the bars and of the
+// output cells), `growth worst` (Calc's time for each bar at 100,000 bars to that at 5,000) and
+// `ratio memory` (the heap that one more output array holds after a calculation on 5,000 bars, to
+// the size of those bars). `--quick` runs every benchmark once and briefly, for a smoke test; its
+// figures are rough.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <stdlib.h>
@@ -15,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <iterator>
 #include <limits>
 #include <map>
@@ -26,6 +30,7 @@
 
 #include "engine/formular.h"
 #include "interface/application.h"
+#include "peers.h"
 #include "plain_loops.h"
 #include "store/owned_record.h"
 #include "tovmir/calc_interface.h"
@@ -117,6 +122,10 @@ struct Indicator {
   const char* name;
   const char* text;
   PlainRun plain;
+  bool falling = false;  // on highs that fall on every bar
+  // Where the peers' first line has the definition of the first line here: the factor from this
+  // one's values to theirs. 0 where the definitions differ.
+  double peerFactor = 0;
 };
 
 void PlainMacd(std::span<const tag_HISDAT> bars, Work& w) {
@@ -171,29 +180,67 @@ void PlainBoll(std::span<const tag_HISDAT> bars, Work& w) {
   w.lines = {&mid, &upper, &lower};
 }
 
-void PlainSmoothed(std::span<const tag_HISDAT> bars, Work& w) {
-  plain::Field(bars, &tag_HISDAT::close, w.s[0]);
-  plain::Smoothed(w.s[0], w.s[1]);
-  w.lines = {&w.s[1]};
-}
-
 void PlainHhv60(std::span<const tag_HISDAT> bars, Work& w) {
   plain::Field(bars, &tag_HISDAT::high, w.s[0]);
   plain::Hhv(w.s[0], 60, w.s[1]);
   w.lines = {&w.s[1]};
 }
 
-const Indicator kIndicators[] = {
+// The change from the bar before is formed twice, as the formula names it twice.
+void PlainRsi(std::span<const tag_HISDAT> bars, Work& w) {
+  Series* s = w.s.data();
+  Series &close = s[0], &before = s[1], &change = s[2], &gain = s[3], &gains = s[4],
+         &change2 = s[5], &size = s[6], &sizes = s[7], &share = s[8], &rsi = s[9];
+  plain::Field(bars, &tag_HISDAT::close, close);
+  plain::Ref(close, 1, before);
+  plain::Subtract(close, before, change);
+  plain::Max(change, 0, gain);
+  plain::Sma(gain, 14, 1, gains);
+  plain::Subtract(close, before, change2);
+  plain::Abs(change2, size);
+  plain::Sma(size, 14, 1, sizes);
+  plain::Divide(gains, sizes, share);
+  plain::Times(100, share, rsi);
+  w.lines = {&rsi};
+}
+
+void PlainMa20(std::span<const tag_HISDAT> bars, Work& w) {
+  plain::Field(bars, &tag_HISDAT::close, w.s[0]);
+  plain::Ma(w.s[0], 20, w.s[1]);
+  w.lines = {&w.s[1]};
+}
+
+void PlainStd20(std::span<const tag_HISDAT> bars, Work& w) {
+  plain::Field(bars, &tag_HISDAT::close, w.s[0]);
+  plain::Std(w.s[0], 20, w.s[1]);
+  w.lines = {&w.s[1]};
+}
+
+void PlainSmoothed(std::span<const tag_HISDAT> bars, Work& w) {
+  plain::Field(bars, &tag_HISDAT::close, w.s[0]);
+  plain::Smoothed(w.s[0], w.s[1]);
+  w.lines = {&w.s[1]};
+}
+
+// The rows that the peers also compute. STD's factor: the peers' deviation is the population's.
+const Indicator kRows[] = {
     {"MACD", "DIF:EMA(CLOSE,12)-EMA(CLOSE,26); DEA:EMA(DIF,9); MACD:(DIF-DEA)*2,COLORSTICK;",
      PlainMacd},
+    {"BOLL", "BOLL:MA(CLOSE,20); UB:BOLL+2*STD(CLOSE,20); LB:BOLL-2*STD(CLOSE,20);", PlainBoll},
     {"KDJ",
      "RSV:=(CLOSE-LLV(LOW,9))/(HHV(HIGH,9)-LLV(LOW,9))*100; K:SMA(RSV,3,1); D:SMA(K,3,1); "
      "J:3*K-2*D;",
      PlainKdj},
-    {"BOLL", "BOLL:MA(CLOSE,20); UB:BOLL+2*STD(CLOSE,20); LB:BOLL-2*STD(CLOSE,20);", PlainBoll},
+    {"HHV", "H60:HHV(H,60);", PlainHhv60, true, 1},
+    {"RSI", "LC:=REF(CLOSE,1); RSI:SMA(MAX(CLOSE-LC,0),14,1)/SMA(ABS(CLOSE-LC),14,1)*100;",
+     PlainRsi},
+    {"MA", "MA20:MA(CLOSE,20);", PlainMa20, false, 1},
+    {"STD", "STD20:STD(CLOSE,20);", PlainStd20, false, std::sqrt(19.0 / 20)},
 };
+// A line that reads its own earlier bars, evaluated bar by bar.
 const Indicator kSmoothed = {"SMOOTHED", "X:IF(BARPOS=0,C,REF(X,1)*0.9+C*0.1);", PlainSmoothed};
-const Indicator kHhv60 = {"HHV60_FALLING", "H60:HHV(H,60);", PlainHhv60};
+// The rows whose memory is measured.
+const Indicator* const kMemoryRows[] = {&kRows[0], &kRows[1], &kRows[2]};
 
 // One chart of the host: a calculation object and its output array.
 class Chart {
@@ -222,42 +269,114 @@ class Chart {
   int m_lines = 0;
 };
 
-bool Near(double a, double b) {
-  if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
-  return std::fabs(a - b) <= 1e-9 * std::max({std::fabs(a), std::fabs(b), 1e-3});
+// A tick of the host: the last bar moves by up to three tenths of a per cent from `original`, its
+// high, low and close together, and differently at each of seven ticks in turn.
+void Tick(Bars& bars, const tag_HISDAT& original, int tick) {
+  const double move = 1 + 0.001 * (tick % 7 - 3);
+  tag_HISDAT& last = bars.back();
+  last.high = original.high * move;
+  last.low = original.low * move;
+  last.close = original.close * move;
 }
 
-// The library's lines must be the plain loops' within 1e-9 relative, empty bars included.
-void CheckAgainstPlain(const Indicator& indicator, int barCount, bool falling = false) {
-  Bars bars = MakeBars(barCount, 7, falling);
+// The difference of two values, relative to the larger of them and 1 (so that below 1 it is the
+// absolute difference); empty against empty is none, empty against a number is infinite.
+double Difference(double a, double b) {
+  if (std::isnan(a) || std::isnan(b)) {
+    return std::isnan(a) && std::isnan(b) ? 0 : std::numeric_limits<double>::infinity();
+  }
+  return std::fabs(a - b) / std::max({std::fabs(a), std::fabs(b), 1.0});
+}
+
+// The loops repeat the library's arithmetic in its order, so that its values must be theirs but for
+// rounding.
+constexpr double kLargestDifference = 1e-12;
+
+// Fails at the first bar of a line that differs by more than kLargestDifference; returns the
+// largest difference.
+double Compare(const Indicator& indicator, const Chart& chart, const Work& work,
+               const std::string& what) {
+  const std::string row = std::string(indicator.name) + " (" + what + ")";
+  if (chart.Lines() != std::ssize(work.lines)) Fail(row + ": line count");
+  double largest = 0;
+  for (int i = 0; i < chart.Lines(); ++i) {
+    const _outputdata& line = chart.Line(i);
+    const Series& expected = *work.lines[i];
+    if (line.valueCount != std::ssize(expected)) Fail(row + ": bar count");
+    for (int bar = 0; bar < line.valueCount; ++bar) {
+      const _qxvalue& cell = line.values[bar];
+      const double actual = cell.IsNumber() ? cell.ToDouble() : kEmpty;
+      const double difference = Difference(actual, expected[bar]);
+      if (difference > kLargestDifference) {
+        char values[80];
+        std::snprintf(values, sizeof values, ": library %.17g, plain %.17g", actual, expected[bar]);
+        Fail(row + " line " + std::to_string(i) + " bar " + std::to_string(bar) + values);
+      }
+      largest = std::max(largest, difference);
+    }
+  }
+  return largest;
+}
+
+// The library's lines must be the plain loops' within kLargestDifference, empty bars included,
+// after a Calc and after ticks, which must take the road of one bar.
+double CheckAgainstPlain(const Indicator& indicator, int barCount) {
+  Bars bars = MakeBars(barCount, 7, indicator.falling);
   Chart chart;
   chart.Input(bars);
   if (!chart.Calc(indicator.text)) Fail(std::string(indicator.name) + " does not calculate");
   Work work;
   indicator.plain(bars, work);
-  if (chart.Lines() != std::ssize(work.lines)) Fail(std::string(indicator.name) + ": line count");
-  for (int i = 0; i < chart.Lines(); ++i) {
-    const _outputdata& line = chart.Line(i);
-    const Series& expected = *work.lines[i];
-    if (line.valueCount != std::ssize(expected)) Fail(std::string(indicator.name) + ": bar count");
-    for (int bar = 0; bar < line.valueCount; ++bar) {
-      const _qxvalue& cell = line.values[bar];
-      const double actual = cell.IsNumber() ? cell.ToDouble() : kEmpty;
-      if (!Near(actual, expected[bar])) {
-        Fail(std::string(indicator.name) + " line " + std::to_string(i) + " bar " +
-             std::to_string(bar) + ": library " + std::to_string(actual) + ", plain " +
-             std::to_string(expected[bar]));
-      }
+  const std::string size = std::to_string(barCount) + " bars";
+  double largest = Compare(indicator, chart, work, "Calc, " + size);
+  const tag_HISDAT original = bars.back();
+  for (const int tick : {0, 6}) {
+    Tick(bars, original, tick);
+    chart.Input(bars);
+    if (!chart.Update(indicator.text) || !chart.Formula().m_bIncremental) {
+      Fail(std::string(indicator.name) + ": a tick recomputed every bar");
     }
+    indicator.plain(bars, work);
+    largest = std::max(largest, Compare(indicator, chart, work, "tick, " + size));
   }
-  // An unchanged update must take the road of one bar, or its ratio would mean nothing.
-  if (!chart.Update(indicator.text) || !chart.Formula().m_bIncremental) {
-    Fail(std::string(indicator.name) + ": an unchanged update recomputed everything");
+  return largest;
+}
+
+peers::Prices PricesOf(const Bars& bars) {
+  peers::Prices prices;
+  for (const tag_HISDAT& bar : bars) {
+    prices.high.push_back(bar.high);
+    prices.low.push_back(bar.low);
+    prices.close.push_back(bar.close);
+  }
+  return prices;
+}
+
+// A peer's call must fill its lines to the last bar. Where its first line has the definition of the
+// row's first line, it must also agree with the plain loops, though not in the order of arithmetic.
+void CheckPeer(const Indicator& indicator, peers::Library library, int barCount) {
+  const peers::Call call = peers::CallFor(library, indicator.name);
+  if (!call) return;
+  const std::string row = std::string(peers::NameOf(library)) + " " + indicator.name;
+  const Bars bars = MakeBars(barCount, 7, indicator.falling);
+  peers::Lines lines(peers::kMostLines, Series(barCount, kEmpty));
+  const int written = call(PricesOf(bars), lines);
+  if (written <= 0 || written > barCount) Fail(row + ": the call failed");
+  if (!std::isfinite(lines[0][written - 1])) Fail(row + ": the last bar has no number");
+  if (indicator.peerFactor == 0) return;
+  Work work;
+  indicator.plain(bars, work);
+  const Series& expected = *work.lines[0];
+  for (int k = 0; k < written; ++k) {
+    const int bar = barCount - written + k;
+    if (Difference(lines[0][k], expected[bar] * indicator.peerFactor) > 1e-9) {
+      Fail(row + " bar " + std::to_string(bar) + ": the peer does not agree");
+    }
   }
 }
 
-void BM_Calc(benchmark::State& state, const Indicator* indicator, int barCount, bool falling) {
-  Bars bars = MakeBars(barCount, 1, falling);
+void BM_Calc(benchmark::State& state, const Indicator* indicator, int barCount) {
+  Bars bars = MakeBars(barCount, 1, indicator->falling);
   Chart chart;
   chart.Input(bars);
   for (auto _ : state) {
@@ -267,8 +386,8 @@ void BM_Calc(benchmark::State& state, const Indicator* indicator, int barCount, 
   state.SetItemsProcessed(state.iterations() * barCount);
 }
 
-void BM_Plain(benchmark::State& state, const Indicator* indicator, int barCount, bool falling) {
-  const Bars bars = MakeBars(barCount, 1, falling);
+void BM_Plain(benchmark::State& state, const Indicator* indicator, int barCount) {
+  const Bars bars = MakeBars(barCount, 1, indicator->falling);
   Work work;
   for (auto _ : state) {
     indicator->plain(bars, work);
@@ -278,21 +397,36 @@ void BM_Plain(benchmark::State& state, const Indicator* indicator, int barCount,
   state.SetItemsProcessed(state.iterations() * barCount);
 }
 
-void BM_Update(benchmark::State& state, const Indicator* indicator) {
-  Bars bars = MakeBars(kShort);
+void BM_Peer(benchmark::State& state, peers::Call call, const Indicator* indicator, int barCount) {
+  const peers::Prices prices = PricesOf(MakeBars(barCount, 1, indicator->falling));
+  peers::Lines lines(peers::kMostLines, Series(barCount));
+  for (auto _ : state) {
+    if (call(prices, lines) <= 0) state.SkipWithError("the peer's call failed");
+    benchmark::DoNotOptimize(lines[0].data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * barCount);
+}
+
+// The last bar changes, and UpdateCalc follows, as a host calls it on each tick.
+void BM_Tick(benchmark::State& state, const Indicator* indicator, int barCount) {
+  Bars bars = MakeBars(barCount, 1, indicator->falling);
   Chart chart;
   chart.Input(bars);
   if (!chart.Calc(indicator->text)) state.SkipWithError("Calc failed");
+  const tag_HISDAT original = bars.back();
+  int tick = 0;
   for (auto _ : state) {
+    Tick(bars, original, tick++);
+    chart.Input(bars);
     if (!chart.Update(indicator->text)) state.SkipWithError("UpdateCalc failed");
     benchmark::ClobberMemory();
   }
 }
 
-// What an update cannot avoid: the bars into the formula's buffer, and each line's cells to the
-// host.
-void BM_Memcpy(benchmark::State& state, const Indicator* indicator) {
-  Bars bars = MakeBars(kShort);
+// What a tick cannot avoid: the bars into the formula's buffer, and each line's cells to the host.
+void BM_Memcpy(benchmark::State& state, const Indicator* indicator, int barCount) {
+  Bars bars = MakeBars(barCount, 1, indicator->falling);
   Chart chart;
   chart.Input(bars);
   if (!chart.Calc(indicator->text)) state.SkipWithError("Calc failed");
@@ -400,22 +534,23 @@ double MemoryRatio(const Indicator& indicator) {
 }
 
 // Keeps each benchmark's time per iteration, in seconds: the median of its repetitions when it has
-// several (--benchmark_repetitions).
+// several. Google Benchmark's own table goes to standard error, the summary to standard output.
 class Recorder : public benchmark::ConsoleReporter {
  public:
   // Without colours, so that the table may be copied as it is.
-  Recorder() : ConsoleReporter(OO_Tabular) {}
+  Recorder() : ConsoleReporter(OO_Tabular) { SetOutputStream(&std::cerr); }
 
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       if (run.error_occurred || run.iterations <= 0) continue;
       const std::string name = run.run_name.str();
+      const double time =
+          run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
       if (run.run_type == Run::RT_Iteration && !medians.contains(name)) {
-        times[name] = run.real_accumulated_time / static_cast<double>(run.iterations);
+        times[name] = time;
       } else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-        // An aggregate's time is already per iteration.
-        times[name] = run.real_accumulated_time;
+        times[name] = time;
         medians.insert(name);
       }
     }
@@ -430,7 +565,7 @@ class Recorder : public benchmark::ConsoleReporter {
   std::set<std::string> medians;
 };
 
-// A ratio that a filtered-out benchmark leaves unknown stays unknown.
+// A figure of a benchmark that a filter left out, or of a peer that a build lacks, stays unknown.
 double Worst(double a, double b) {
   return std::isnan(a) || std::isnan(b) ? kEmpty : std::max(a, b);
 }
@@ -440,38 +575,120 @@ std::string Name(const char* what, const Indicator& indicator, int barCount) {
 }
 
 void Register(const Folders& folders) {
-  using benchmark::RegisterBenchmark;
   const auto add = [](const std::string& name, auto&& run) {
-    RegisterBenchmark(name.c_str(), run)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(name.c_str(), run)->Unit(benchmark::kMicrosecond);
   };
-  for (const Indicator& indicator : kIndicators) {
-    const Indicator* p = &indicator;
-    add(Name("calc", indicator, kShort), [p](auto& s) { BM_Calc(s, p, kShort, false); });
-    add(Name("plain", indicator, kShort), [p](auto& s) { BM_Plain(s, p, kShort, false); });
-    add(Name("update", indicator, kShort), [p](auto& s) { BM_Update(s, p); });
-    add(Name("memcpy", indicator, kShort), [p](auto& s) { BM_Memcpy(s, p); });
-  }
-  for (const Indicator* p : {&kIndicators[0], &kIndicators[1], &kIndicators[2], &kSmoothed}) {
-    if (p == &kSmoothed) {
-      add(Name("calc", *p, kShort), [p](auto& s) { BM_Calc(s, p, kShort, false); });
-      add(Name("plain", *p, kShort), [p](auto& s) { BM_Plain(s, p, kShort, false); });
+  for (const int barCount : {kShort, kLong}) {
+    for (const Indicator& indicator : kRows) {
+      const Indicator* p = &indicator;
+      add(Name("calc", indicator, barCount), [p, barCount](auto& s) { BM_Calc(s, p, barCount); });
+      add(Name("tick", indicator, barCount), [p, barCount](auto& s) { BM_Tick(s, p, barCount); });
+      add(Name("memcpy", indicator, barCount),
+          [p, barCount](auto& s) { BM_Memcpy(s, p, barCount); });
+      add(Name("plain", indicator, barCount), [p, barCount](auto& s) { BM_Plain(s, p, barCount); });
+      for (const peers::Library library : peers::kLibraries) {
+        const peers::Call call = peers::CallFor(library, indicator.name);
+        if (!call) continue;
+        add(Name(peers::NameOf(library), indicator, barCount),
+            [call, p, barCount](auto& s) { BM_Peer(s, call, p, barCount); });
+      }
     }
-    add(Name("calc", *p, kLong), [p](auto& s) { BM_Calc(s, p, kLong, false); });
-    add(Name("plain", *p, kLong), [p](auto& s) { BM_Plain(s, p, kLong, false); });
+    add(Name("calc", kSmoothed, barCount),
+        [barCount](auto& s) { BM_Calc(s, &kSmoothed, barCount); });
+    add(Name("plain", kSmoothed, barCount),
+        [barCount](auto& s) { BM_Plain(s, &kSmoothed, barCount); });
   }
-  add(Name("calc", kHhv60, kShort), [](auto& s) { BM_Calc(s, &kHhv60, kShort, true); });
-  add(Name("plain", kHhv60, kShort), [](auto& s) { BM_Plain(s, &kHhv60, kShort, true); });
   add("screen/5000x250", BM_Screen);
   add("init/2000", [&folders](auto& s) { BM_Init(s, &folders); });
 }
 
+// The summary, in ns a bar.
+class Summary {
+ public:
+  explicit Summary(const Recorder& recorder) : m_recorder(recorder) {}
+
+  double PerBar(const char* what, const Indicator& indicator, int barCount) const {
+    return m_recorder.Time(Name(what, indicator, barCount)) * 1e9 / barCount;
+  }
+
+  // The faster of the peers; unknown when neither has the row.
+  double BestPeer(const Indicator& indicator, int barCount) const {
+    double best = kEmpty;
+    for (const peers::Library library : peers::kLibraries) {
+      const double time = PerBar(peers::NameOf(library), indicator, barCount);
+      if (!std::isnan(time) && !(time >= best)) best = time;
+    }
+    return best;
+  }
+
+  double ToPeer(const Indicator& indicator, int barCount) const {
+    return PerBar("calc", indicator, barCount) / BestPeer(indicator, barCount);
+  }
+
+  double TickToFloor(const Indicator& indicator, int barCount) const {
+    return PerBar("tick", indicator, barCount) / PerBar("memcpy", indicator, barCount);
+  }
+
+  double Growth(const Indicator& indicator) const {
+    return PerBar("calc", indicator, kLong) / PerBar("calc", indicator, kShort);
+  }
+
+  // A row that a filter left without any figure is left out.
+  void PrintTable() const {
+    std::printf(
+        "| Row | Bars | Calc | Tick | memcpy | Plain | TA-Lib | Tulip | Calc to peer |"
+        " Tick to memcpy |\n|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|\n");
+    for (const int barCount : {kShort, kLong}) {
+      for (const Indicator* p : AllRows()) {
+        const double figures[] = {PerBar("calc", *p, barCount),   PerBar("tick", *p, barCount),
+                                  PerBar("memcpy", *p, barCount), PerBar("plain", *p, barCount),
+                                  PerBar("talib", *p, barCount),  PerBar("tulip", *p, barCount),
+                                  ToPeer(*p, barCount),           TickToFloor(*p, barCount)};
+        if (std::ranges::all_of(figures, [](double figure) { return std::isnan(figure); })) {
+          continue;
+        }
+        std::printf("| %s | %d |", p->name, barCount);
+        for (const double figure : figures) std::printf(" %s |", Figure(figure).c_str());
+        std::printf("\n");
+      }
+    }
+  }
+
+  static std::vector<const Indicator*> AllRows() {
+    std::vector<const Indicator*> rows;
+    for (const Indicator& indicator : kRows) rows.push_back(&indicator);
+    rows.push_back(&kSmoothed);
+    return rows;
+  }
+
+ private:
+  static std::string Figure(double value) {
+    if (std::isnan(value)) return "-";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3g", value);
+    return text;
+  }
+
+  const Recorder& m_recorder;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<char*> args(argv, argv + argc);
-  std::string quickTime = "--benchmark_min_time=0.02";
-  const auto quick = std::ranges::find(args, std::string_view("--quick"));
-  if (quick != args.end()) *quick = quickTime.data();
+  // Seven repetitions in random order, of which the medians count; the caller's own arguments come
+  // later and take precedence. `--quick` runs each benchmark once, briefly.
+  std::vector<std::string> texts = {
+      argv[0], "--benchmark_repetitions=7", "--benchmark_enable_random_interleaving=true",
+      "--benchmark_min_time=0.1", "--benchmark_display_aggregates_only=true"};
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--quick") {
+      texts.insert(texts.end(), {"--benchmark_min_time=0.01", "--benchmark_repetitions=1"});
+    } else {
+      texts.emplace_back(argv[i]);
+    }
+  }
+  std::vector<char*> args;
+  for (std::string& text : texts) args.push_back(text.data());
   int count = static_cast<int>(args.size());
   benchmark::Initialize(&count, args.data());
   if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
@@ -480,18 +697,22 @@ int main(int argc, char** argv) {
   if (CalcInterface::Init(kCapacity, folders.sys.c_str(), folders.user.c_str(), 0, 0) != 1) {
     Fail("the store did not load");
   }
-  for (const Indicator& indicator : kIndicators) {
-    CheckAgainstPlain(indicator, kShort);
-    CheckAgainstPlain(indicator, kLong);
+  // The largest difference from the plain loops of each row, and the peers' own checks, go to
+  // stderr.
+  for (const Indicator* p : Summary::AllRows()) {
+    double largest = 0;
+    for (const int barCount : {kShort, kLong}) {
+      largest = std::max(largest, CheckAgainstPlain(*p, barCount));
+      for (const peers::Library library : peers::kLibraries) CheckPeer(*p, library, barCount);
+    }
+    std::fprintf(stderr, "check %s: the largest difference from the plain loops is %.3g\n", p->name,
+                 largest);
   }
-  CheckAgainstPlain(kSmoothed, kShort);
-  CheckAgainstPlain(kHhv60, kShort, true);
 
-  // Each indicator's own figures go to stderr, beside the table.
   double memory = 0;
-  for (const Indicator& indicator : kIndicators) {
-    const double held = MemoryRatio(indicator);
-    std::fprintf(stderr, "memory %s %.2f\n", indicator.name, held);
+  for (const Indicator* p : kMemoryRows) {
+    const double held = MemoryRatio(*p);
+    std::fprintf(stderr, "memory %s %.2f\n", p->name, held);
     memory = std::max(memory, held);
   }
 
@@ -500,28 +721,28 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&recorder);
   benchmark::Shutdown();
 
-  double calc = 0;
-  double update = 0;
+  const Summary summary(recorder);
+  summary.PrintTable();
+  std::printf("\n");
+  double logSum = 0;
+  double worstPeer = 0;
+  for (const Indicator& indicator : kRows) {
+    const double ratio = summary.ToPeer(indicator, kShort);
+    std::printf("peer %s %.2f\n", indicator.name, ratio);
+    logSum += std::log(ratio);
+    worstPeer = Worst(worstPeer, ratio);
+  }
+  double tick = 0;
   double growth = 0;
-  for (const Indicator& indicator : kIndicators) {
-    const double ownCalc = recorder.Time(Name("calc", indicator, kShort)) /
-                           recorder.Time(Name("plain", indicator, kShort));
-    const double ownUpdate = recorder.Time(Name("update", indicator, kShort)) /
-                             recorder.Time(Name("memcpy", indicator, kShort));
-    std::fprintf(stderr, "calc %s %.2f\nupdate %s %.2f\n", indicator.name, ownCalc, indicator.name,
-                 ownUpdate);
-    calc = Worst(calc, ownCalc);
-    update = Worst(update, ownUpdate);
+  for (const Indicator* p : Summary::AllRows()) {
+    if (p != &kSmoothed) tick = Worst(tick, summary.TickToFloor(*p, kShort));
+    growth = Worst(growth, summary.Growth(*p));
   }
-  for (const Indicator* p : {&kIndicators[0], &kIndicators[1], &kIndicators[2], &kSmoothed}) {
-    const double perBarLong = recorder.Time(Name("calc", *p, kLong)) / kLong;
-    const double perBarShort = recorder.Time(Name("calc", *p, kShort)) / kShort;
-    std::fprintf(stderr, "growth %s %.2f\n", p->name, perBarLong / perBarShort);
-    growth = Worst(growth, perBarLong / perBarShort);
-  }
-  // A ratio of a benchmark that the filter left out stays NaN, and is printed as such.
-  std::printf("ratio calc %.2f\nratio update %.2f\nratio growth %.2f\nratio memory %.2f\n", calc,
-              update, growth, memory);
+  std::printf("peers geomean %.2f\npeers worst %.2f\ntick worst %.2f\ngrowth worst %.2f\n",
+              std::exp(logSum / std::size(kRows)), worstPeer, tick, growth);
+  std::printf("ratio memory %.2f\n", memory);
+  std::printf("screen %.1f us a security\ninit %.1f ms\n",
+              recorder.Time("screen/5000x250") * 1e6 / 5'000, recorder.Time("init/2000") * 1e3);
 
   CalcInterface::UnInit();
   std::filesystem::remove_all(std::filesystem::path(folders.sys).parent_path());

@@ -80,6 +80,21 @@ void Times(double factor, const Series& x, Series& out) {
   for (size_t bar = 0; bar < x.size(); ++bar) out[bar] = factor * x[bar];
 }
 
+void Ref(const Series& x, int n, Series& out) {
+  out.assign(x.size(), kEmpty);
+  for (size_t bar = n; bar < x.size(); ++bar) out[bar] = x[bar - n];
+}
+
+void Max(const Series& x, double c, Series& out) {
+  out.resize(x.size());
+  for (size_t bar = 0; bar < x.size(); ++bar) out[bar] = c > x[bar] ? c : x[bar];
+}
+
+void Abs(const Series& x, Series& out) {
+  out.resize(x.size());
+  for (size_t bar = 0; bar < x.size(); ++bar) out[bar] = std::fabs(x[bar]);
+}
+
 void Ema(const Series& x, int n, Series& out) {
   const size_t count = x.size();
   const size_t first = FirstOf(x);

@@ -21,6 +21,13 @@ void Subtract(const Series& a, const Series& b, Series& out);
 void Divide(const Series& a, const Series& b, Series& out);
 void Times(double factor, const Series& x, Series& out);  // the factor first, as `2*X` reads
 
+// REF(X,N) with a constant N: the element N bars back; the first N bars are empty.
+void Ref(const Series& x, int n, Series& out);
+
+// MAX(X,C) with a constant C, compared without the tolerance; empty where X is.
+void Max(const Series& x, double c, Series& out);
+void Abs(const Series& x, Series& out);
+
 // The averages.
 void Ema(const Series& x, int n, Series& out);
 void Sma(const Series& x, int n, int m, Series& out);
