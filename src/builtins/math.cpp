@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <type_traits>
 #include <utility>
 
 #include "builtins/series_call.h"
@@ -168,6 +169,17 @@ void Combine(CFormular& f, _qxresult& result, const FuncArgs& args, Function fun
   }
   SeriesCall call(f, result, args);
   call.Shape();
+  if constexpr (std::is_invocable_v<Function, Cell, Cell, _qxvalue&>) {
+    // Two arguments, the commonest case, without a loop over them.
+    if (args.size() == 2) {
+      const Elements a = x[0];
+      const Elements b = x[1];
+      for (const int bar : call.Bars()) {
+        if (!a[bar].IsEmpty() && !b[bar].IsEmpty()) function(a[bar], b[bar], call[bar]);
+      }
+      return;
+    }
+  }
   for (const int bar : call.Bars()) {
     if (x.AllHaveValues(bar)) function(x, bar, call[bar]);
   }
@@ -175,23 +187,33 @@ void Combine(CFormular& f, _qxresult& result, const FuncArgs& args, Function fun
 
 // MAX and MIN compare plain doubles, without the tolerance.
 template <class Beats>
-auto Extreme(Beats beats) {
-  return [beats](const Operands& x, int bar, _qxvalue& out) {
+struct Extreme {
+  Beats beats;
+
+  void operator()(const Operands& x, int bar, _qxvalue& out) const {
     double best = x[0][bar].ToDouble();
     for (int index = 1; index < x.size(); ++index) {
       const double candidate = x[index][bar].ToDouble();
       if (beats(candidate, best)) best = candidate;
     }
     out.SetDouble(best);
-  };
-}
+  }
+
+  void operator()(Cell a, Cell b, _qxvalue& out) const {
+    const double candidate = b.ToDouble();
+    out.SetDouble(beats(candidate, a.ToDouble()) ? candidate : a.ToDouble());
+  }
+};
 
 template <class Function>
-auto OfTwo(Function function) {
-  return [function](const Operands& x, int bar, _qxvalue& out) {
+struct OfTwo {
+  Function function;
+
+  void operator()(const Operands& x, int bar, _qxvalue& out) const {
     function(x[0][bar], x[1][bar], out);
-  };
-}
+  }
+  void operator()(Cell a, Cell b, _qxvalue& out) const { function(a, b, out); }
+};
 
 }  // namespace
 
@@ -257,15 +279,15 @@ void CFormular::Func_MATH(_qxresult& result, const FuncArgs& args) {
     case Id::kTan:
       return each(Plain([](double v) { return std::tan(v); }));
     case Id::kMax:
-      return Combine(*this, result, args, Extreme(std::greater<double>()));
+      return Combine(*this, result, args, Extreme<std::greater<double>>{});
     case Id::kMin:
-      return Combine(*this, result, args, Extreme(std::less<double>()));
+      return Combine(*this, result, args, Extreme<std::less<double>>{});
     case Id::kMod:
-      return Combine(*this, result, args, OfTwo(Modulo));
+      return Combine(*this, result, args, OfTwo{Modulo});
     case Id::kPow:
-      return Combine(*this, result, args, OfTwo([](Cell a, Cell b, _qxvalue& out) {
+      return Combine(*this, result, args, OfTwo{[](Cell a, Cell b, _qxvalue& out) {
         out.SetDouble(std::pow(a.ToDouble(), b.ToDouble()));
-      }));
+      }});
     default:
       return;
   }

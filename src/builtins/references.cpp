@@ -1,4 +1,7 @@
 // Looking at other bars than the current one.
+#include <algorithm>
+#include <span>
+
 #include "builtins/series_call.h"
 
 namespace tovmir {
@@ -11,6 +14,18 @@ enum class Direction { kBack = -1, kAhead = 1 };
 void CopyFromOffset(const SeriesCall& call, Direction direction) {
   const Elements x = call.Arg(0);
   const Elements offsets = call.Arg(1);
+  const int count = call.BarCount();
+  if (call.IsFull() && !call.IsSeries(1) && x.StepBefore(count) == 1) {
+    // One offset for all bars: a run of cells moves as a whole.
+    const int offset = static_cast<int>(std::min<int64_t>(AtLeastZero(offsets[0]), count));
+    const std::span<const _qxvalue> cells(x.Cells(), static_cast<size_t>(count));
+    if (direction == Direction::kBack) {
+      CopyCells(cells.first(count - offset), &call[offset]);
+    } else {
+      CopyCells(cells.subspan(offset), &call[0]);
+    }
+    return;
+  }
   for (const int bar : call.Bars()) {
     // In 64 bits, so that an offset near the largest integer cannot wrap round to a bar.
     const int64_t source = bar + static_cast<int64_t>(direction) * AtLeastZero(offsets[bar]);
