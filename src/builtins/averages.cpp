@@ -1,4 +1,5 @@
 // The moving averages.
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -161,7 +162,97 @@ void SlidingWeightedMean(const SeriesCall& call, int length) {
   }
 }
 
+// A recursion from its seed element on, one bar at a time, so that two may run side by side. The
+// averages travel by value, so that they stay in registers while cells are written.
+template <class Next>
+struct Chain {
+  _qxvalue* cells;
+  Elements x;
+  int seed;
+  int64_t firstWritten;
+  Next next;
+
+  double Start() const {
+    const double average = x[seed].ToDouble();
+    if (seed >= firstWritten) cells[seed].SetDouble(average);
+    return average;
+  }
+  double Step(double average, int bar) const {
+    const double value = next(average, bar);
+    if (bar >= firstWritten) cells[bar].SetDouble(value);
+    return value;
+  }
+};
+
+// As Recurse for each of the two up to `last`, in one pass.
+template <class First, class Second>
+void RecurseSideBySide(const First& first, const Second& second, int last) {
+  if (first.seed > second.seed) return RecurseSideBySide(second, first, last);
+  if (first.seed > last) return;
+  double one = first.Start();
+  int bar = first.seed + 1;
+  for (; bar < second.seed && bar <= last; ++bar) one = first.Step(one, bar);
+  if (second.seed > last) return;
+  if (first.seed < second.seed) one = first.Step(one, bar++);
+  double other = second.Start();
+  for (; bar <= last; ++bar) {
+    one = first.Step(one, bar);
+    other = second.Step(other, bar);
+  }
+}
+
 }  // namespace
+
+bool CFormular::RecurseTogether(_qxresult& first, const FuncArgs& firstArgs, _qxresult& second,
+                                const FuncArgs& secondArgs) {
+  const Id id = firstArgs.id();
+  if (secondArgs.id() != id || m_curBar != kAllBars || m_barCount <= 0) return false;
+  SeriesCall a(*this, first, firstArgs);
+  SeriesCall b(*this, second, secondArgs);
+  const int last = m_barCount - 1;
+  if (id == Id::kEma) {
+    for (const FuncArgs* args : {&firstArgs, &secondArgs}) {
+      const _qxresult& length = (*args)[1];
+      if ((*args)[0].subtype != Subtype::kNumber || length.subtype != Subtype::kNumber ||
+          length.IsSeries()) {
+        return false;
+      }
+    }
+    const auto chain = [last](SeriesCall& call) {
+      call.Shape();
+      const double divisor = AtLeastOne(call.Arg(1)[0]) + 1.0;
+      const int seed = call.FirstBar(0);
+      return Chain{&call[0], call.Arg(0), seed, int64_t{seed} + 1,
+                   [x = call.Arg(0), divisor](double average, int bar) {
+                     return EmaStep(average, x[bar].ToDouble(), divisor);
+                   }};
+    };
+    RecurseSideBySide(chain(a), chain(b), last);
+    return true;
+  }
+  if (id == Id::kSma) {
+    std::array<Weights, 2> weights = {};
+    for (int i = 0; i < 2; ++i) {
+      const FuncArgs& args = i == 0 ? firstArgs : secondArgs;
+      if (args[0].subtype != Subtype::kNumber || args[1].IsSeries() || args[2].IsSeries()) {
+        return false;
+      }
+      weights[i] = {args[1].Value().ToInt(), args[2].Value().ToInt()};
+      if (!weights[i].IsValid()) return false;
+    }
+    const auto chain = [](SeriesCall& call, Weights pair) {
+      call.Shape();
+      const int seed = call.FirstBar(0);
+      return Chain{&call[0], call.Arg(0), seed, int64_t{seed} + pair.total - 1,
+                   [x = call.Arg(0), pair](double average, int bar) {
+                     return pair.Blend(average, x[bar].ToDouble());
+                   }};
+    };
+    RecurseSideBySide(chain(a, weights[0]), chain(b, weights[1]), last);
+    return true;
+  }
+  return false;
+}
 
 void CFormular::Func_MA(_qxresult& result, const FuncArgs& args) {
   SeriesCall call(*this, result, args);

@@ -3,6 +3,8 @@
 // news that more does from an operand to everything computed from it.
 #include "engine/expression.h"
 
+#include <algorithm>
+
 #include "engine/formular.h"
 #include "engine/scoped_value.h"
 
@@ -129,18 +131,80 @@ void expression::CallBuiltinFunction(CFormular& f, Node& node) {
   // A bar-by-bar pass visits every bar anyway.
   const bool mayWiden = !m_inBarByBarPass;
   const ScopedValue current(f.m_curBar, node.alwaysWhole && mayWiden ? kAllBars : f.m_curBar);
-  bool changed = false;
-  uint32_t arg = 1;
-  for (Node& operand : node.operands) {
-    const _qxresult& value = EvalNode(f, operand);
-    changed |= value.changed || ((node.valueArgs & arg) && value.IsSeries());
-    arg <<= 1;
-  }
-  if (changed && mayWiden) f.m_curBar = kAllBars;
+  if (EvalOperands(f, node) && mayWiden) f.m_curBar = kAllBars;
 
   if (node.cache) node.result = &node.cache->result;
   if (!node.cache || node.cache->stale) Dispatch(f, node);
   node.result->changed = f.m_curBar == kAllBars;
+}
+
+// Says whether an operand changed as a whole, or is a series read as one value. Each is judged as
+// soon as it is evaluated, since a later operand may note another change in a result they share.
+bool expression::EvalOperands(CFormular& f, Node& node) {
+  bool changed = false;
+  const auto judge = [&node, &changed](size_t index) {
+    const _qxresult& value = *node.operands[index].result;
+    changed |= value.changed || (index < 32 && (node.valueArgs >> index & 1) && value.IsSeries());
+  };
+  for (size_t i = 0; i < node.operands.size(); ++i) {
+    if (i + 1 < node.operands.size() &&
+        MayEvaluateTogether(f, node.operands[i], node.operands[i + 1])) {
+      EvalTogether(f, node.operands[i], node.operands[i + 1]);
+      judge(i++);
+    } else {
+      EvalNode(f, node.operands[i]);
+    }
+    judge(i);
+  }
+  return changed;
+}
+
+// Two calls of one recursive average side by side, as EMA(CLOSE,12)-EMA(CLOSE,26), may share one
+// pass over the bars: the first's operands are evaluated, then the second's, then both calls. That
+// order changes nothing where every routine of the expression is pure and the second's operands
+// do not read the first's result, and only in a full evaluation, outside loops.
+bool expression::MayEvaluateTogether(const CFormular& f, const Node& first,
+                                     const Node& second) const {
+  const auto recurses = [](const Node& node) {
+    return node.token.kind == TokenKind::kFunction && !node.sameAs && !node.cache &&
+           (node.routine == &CFormular::Func_EMA || node.routine == &CFormular::Func_SMA);
+  };
+  if (!m_isPure || f.m_curBar != kAllBars || f.m_bInLoop || m_inBarByBarPass) return false;
+  if (!recurses(first) || second.routine != first.routine || !recurses(second)) return false;
+  const auto readsFirst = [&first](const auto& self, const Node& node) -> bool {
+    if (node.sameAs == &first) return true;
+    return std::ranges::any_of(node.operands,
+                               [&self](const Node& operand) { return self(self, operand); });
+  };
+  return !readsFirst(readsFirst, second);
+}
+
+void expression::EvalTogether(CFormular& f, Node& first, Node& second) {
+  for (Node* node : {&first, &second}) {
+    node->result = &node->own;
+    EvalOperands(f, *node);
+  }
+  DispatchTogether(f, first, second);
+  for (Node* node : {&first, &second}) {
+    node->own.changed = true;
+    NoteScalarChange(node->own, node->seen);
+  }
+}
+
+[[gnu::noinline]] void expression::DispatchTogether(CFormular& f, Node& first, Node& second) {
+  const auto argsOf = [](const Node& node) {
+    FuncArgs args(node.token.id());
+    for (const Node& operand : node.operands) args.Add(*operand.result);
+    return args;
+  };
+  const FuncArgs firstArgs = argsOf(first);
+  const FuncArgs secondArgs = argsOf(second);
+  first.own.SetNull();
+  second.own.SetNull();
+  if (!f.RecurseTogether(first.own, firstArgs, second.own, secondArgs)) {
+    (f.*first.routine)(first.own, firstArgs);
+    (f.*second.routine)(second.own, secondArgs);
+  }
 }
 
 // Kept apart so that the argument block is not on the stack at every level of the recursion.

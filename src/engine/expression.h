@@ -95,6 +95,10 @@ class expression {
   void EvaluateSelfReference(CFormular& f, bool incremental);
   const _qxresult& EvalNode(CFormular& f, Node& node);
   void CallBuiltinFunction(CFormular& f, Node& node);
+  bool EvalOperands(CFormular& f, Node& node);
+  bool MayEvaluateTogether(const CFormular& f, const Node& first, const Node& second) const;
+  void EvalTogether(CFormular& f, Node& first, Node& second);
+  static void DispatchTogether(CFormular& f, Node& first, Node& second);
   void CallLocalFunction(CFormular& f, Node& node);
   void Dispatch(CFormular& f, Node& node) const;
   void SetEndState(CFormular& f) const;
@@ -103,6 +107,9 @@ class expression {
   const std::vector<_qxword> m_tokens;  // in source order
   const SelfReference m_selfReference;
   std::optional<Node> m_root;
+  // Its every call is of a pure routine (expression_tree.cpp), so that the order of two calls'
+  // operands cannot change what either computes.
+  bool m_isPure = false;
   int m_nesting = 0;
   std::optional<uint64_t> m_lastRun;
   bool m_inBarByBarPass = false;

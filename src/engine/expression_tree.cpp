@@ -192,6 +192,7 @@ void expression::ShareRepeats() {
     for (const Node& operand : node.operands) self(self, operand, false);
   };
   check(check, *m_root, true);
+  m_isPure = pure;
   if (!pure) return;
 
   // Each subtree's hash, then the nodes in the order of evaluation: a node whose like has been

@@ -143,6 +143,10 @@ class CFormular {
   // averages.cpp
   void Func_MA(_qxresult& result, const FuncArgs& args);
   void Func_EMA(_qxresult& result, const FuncArgs& args);
+  // Two full calls of EMA, or two of SMA, with one length each, in one pass over the bars, so that
+  // their chains of divisions overlap; false, with nothing done, for any other pair.
+  bool RecurseTogether(_qxresult& first, const FuncArgs& firstArgs, _qxresult& second,
+                       const FuncArgs& secondArgs);
   void Func_MEMA(_qxresult& result, const FuncArgs& args);
   void Func_SMA(_qxresult& result, const FuncArgs& args);
   void Func_DMA(_qxresult& result, const FuncArgs& args);

@@ -1,4 +1,6 @@
 // The built-ins that look back over the bars.
+#include <bit>
+
 #include "support/series_cases.h"
 
 namespace tovmir {
@@ -41,6 +43,40 @@ TEST_F(LookbackTest, MovingAverages) {
       {"DMA(X,N)", {4, 8, 2, 6}, {4, 8, 8, 7}, {0, 1.5, -1, 0.5}},
   };
   CheckSeriesCases(kCases);
+}
+
+// Two averages of one kind side by side in an expression run in one pass over the bars. They must
+// give, to the last bit, what each gives alone in a statement of its own, also where they start on
+// other bars, where one cannot be computed and where the second reads the first.
+TEST_F(LookbackTest, AveragesSideBySideGiveWhatEachGivesAlone) {
+  const Values closes = {kEmpty, 3,  4, kEmpty, 7.5, 2, 9, 1e6, -3, 5, 5, 0.25, 6,
+                         8,      -1, 2, 3,      4,   1, 7, 2,   6,  9, 1, 3,    5};
+  const std::pair<const char*, const char*> kCases[] = {
+      {"R:EMA(X,3)-EMA(X,7);", "A:=EMA(X,3); B:=EMA(X,7); R:A-B;"},
+      {"R:EMA(X,3)-EMA(REF(X,4),7);", "A:=EMA(X,3); B:=EMA(REF(X,4),7); R:A-B;"},
+      {"R:EMA(REF(X,6),1)-EMA(X,0.5);", "A:=EMA(REF(X,6),1); B:=EMA(X,0.5); R:A-B;"},
+      {"R:SMA(X,5,2)/SMA(REF(X,2),3,1);", "A:=SMA(X,5,2); B:=SMA(REF(X,2),3,1); R:A/B;"},
+      {"R:SMA(REF(X,30),5,2)+SMA(X,3,1);", "A:=SMA(REF(X,30),5,2); B:=SMA(X,3,1); R:A+B;"},
+      {"R:SMA(X,2,2)+SMA(X,3,1);", "A:=SMA(X,2,2); B:=SMA(X,3,1); R:A+B;"},
+      {"R:EMA(X,N)-EMA(X,3);", "A:=EMA(X,N); B:=EMA(X,3); R:A-B;"},
+      {"R:EMA(X,5)-EMA(EMA(X,5),3);", "A:=EMA(X,5); B:=EMA(A,3); R:A-B;"},
+      {"R:MAX(EMA(X,2),EMA(X,4),EMA(X,9));",
+       "A:=EMA(X,2); B:=EMA(X,4); D:=EMA(X,9); R:MAX(A,B,D);"},
+  };
+  for (const auto& [together, apart] : kCases) {
+    Chart paired(closes);
+    Chart alone(closes);
+    const std::string prefix = "X:=C/V; N:=O*4; ";
+    ASSERT_TRUE(paired.Calc(prefix + together)) << together;
+    ASSERT_TRUE(alone.Calc(prefix + apart)) << apart;
+    const Values expected = alone.Line();
+    const Values actual = paired.Line();
+    ASSERT_EQ(actual.size(), expected.size()) << together;
+    for (size_t bar = 0; bar < actual.size(); ++bar) {
+      EXPECT_EQ(std::bit_cast<uint64_t>(actual[bar]), std::bit_cast<uint64_t>(expected[bar]))
+          << together << " bar " << bar << ": " << actual[bar] << " against " << expected[bar];
+    }
+  }
 }
 
 TEST_F(LookbackTest, Extremes) {
