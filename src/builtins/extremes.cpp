@@ -1,4 +1,9 @@
 // The highest and the lowest value of a window, and how many bars ago it was.
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <vector>
+
 #include "builtins/series_call.h"
 
 namespace tovmir {
@@ -19,10 +24,99 @@ struct Extreme {
     return extreme;
   }
 
-  void Offer(double candidate, int at) {
+  // Whether `candidate` takes the place of `value`: unless it falls short of it by the tolerance.
+  static bool Replaces(double candidate, double value) {
     const double lead = kSide == Side::kHighest ? candidate - value : value - candidate;
-    if (lead > -kTolerance) *this = {candidate, at};
+    return lead > -kTolerance;
   }
+
+  // Whether `value` lies strictly beyond `other`, without any tolerance.
+  static bool Beyond(double value, double other) {
+    return kSide == Side::kHighest ? value > other : value < other;
+  }
+
+  void Offer(double candidate, int at) {
+    if (Replaces(candidate, value)) *this = {candidate, at};
+  }
+};
+
+// Tells, in most windows of a sliding length, where a scan of the whole window would end, without
+// the scan. The scan takes the window's extreme when it reaches it, at the latest bar that holds
+// it, and keeps it unless a later bar comes within the tolerance of it, which it can only when the
+// extreme of the bars after it does. So it is enough to know those two exactly: the tolerance could
+// not order the values, since a run of values each within it of the next may drift any distance.
+//
+// The window is seen in two parts: the older bars, up to the bar where it last looked back over a
+// whole window, with the extreme of each one's tail up to there; and the bars since, with their
+// running extreme and the extreme of those after it. An infinity or a NaN does not order at all:
+// while one is in the window, it does not answer.
+template <Side kSide>
+class SlidingExtreme {
+ public:
+  using Best = Extreme<kSide>;
+
+  // For windows of `length` bars of `x`.
+  SlidingExtreme(Elements x, int length) : m_x(x), m_tails(length) {}
+
+  // Adds the bar `at`, the one after the bar added before.
+  void Add(double value, int at) {
+    // Left out: no window that holds it is answered.
+    if (!std::isfinite(value)) [[unlikely]] {
+      m_unordered = at;
+      return;
+    }
+    // A window that holds this bar holds none of the older bars, and looks back afresh.
+    if (at - m_lookedBack >= std::ssize(m_tails)) return;
+    if (!Best::Beyond(m_recent.value, value)) {
+      m_recent = {value, at};
+      m_afterRecent = kNone;
+    } else if (Best::Beyond(value, m_afterRecent)) {
+      m_afterRecent = value;
+    }
+  }
+
+  // Where a scan of the window from `start` to `last`, the last bar added, would end; none when
+  // the window must be scanned.
+  std::optional<Best> ScanResult(int start, int last) {
+    if (m_unordered >= start) return std::nullopt;
+    if (start > m_lookedBack) LookBack(start, last);
+    const Best& older = m_tails[start - m_from];
+    Best extreme = m_recent;
+    double after = m_afterRecent;
+    if (Best::Beyond(older.value, m_recent.value)) {
+      extreme = older;
+      after = older.bar < m_lookedBack ? m_tails[older.bar + 1 - m_from].value : kNone;
+      if (Best::Beyond(m_recent.value, after)) after = m_recent.value;
+    }
+    if (Best::Replaces(after, extreme.value)) return std::nullopt;
+    return extreme;
+  }
+
+ private:
+  // Every finite value lies beyond it, and it takes the place of none.
+  static constexpr double kNone =
+      (kSide == Side::kHighest ? -1 : 1) * std::numeric_limits<double>::infinity();
+
+  void LookBack(int start, int last) {
+    m_from = start;
+    Best best = {kNone, last};
+    for (int at = last; at >= start; --at) {
+      const double value = m_x[at].ToDouble();
+      if (Best::Beyond(value, best.value)) best = {value, at};
+      m_tails[at - start] = best;
+    }
+    m_lookedBack = last;
+    m_recent = {kNone, last};
+    m_afterRecent = kNone;
+  }
+
+  Elements m_x;
+  std::vector<Best> m_tails;  // of the bars m_from to m_lookedBack
+  int m_from = 0;
+  int m_lookedBack = -1;
+  Best m_recent = {kNone, -1};  // of the bars after m_lookedBack
+  double m_afterRecent = kNone;
+  int m_unordered = -1;  // the latest bar that holds no order
 };
 
 template <Side kSide, Answer kAnswer>
@@ -53,13 +147,21 @@ void FindExtremes(SeriesCall call) {
   const int length = sinceFirst ? call.BarCount() : call.IntArg(1);
 
   if (call.IsFull()) {
-    // The window is scanned again only when the extreme has left it.
+    // The window is scanned again only when the extreme has left it, and then only where the
+    // sliding extreme cannot tell where the scan would end. A window that never fills needs none.
+    const bool slides = length < call.BarCount() - first;
+    SlidingExtreme<kSide> sliding(x, slides ? length : 0);
     Best best = {x[first].ToDouble(), first};
     for (const int bar : call.BarsFrom(first)) {
-      if (best.bar < WindowStart(bar, length)) {
-        best = scan(bar, length);
+      const double value = x[bar].ToDouble();
+      const int start = WindowStart(bar, length);
+      if (slides) sliding.Add(value, bar);
+      if (best.bar >= start) {
+        best.Offer(value, bar);
+      } else if (const std::optional<Best> found = sliding.ScanResult(start, bar)) {
+        best = *found;
       } else {
-        best.Offer(x[bar].ToDouble(), bar);
+        best = scan(bar, length);
       }
       write(bar, best);
     }

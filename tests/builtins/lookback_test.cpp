@@ -1,5 +1,8 @@
 // The built-ins that look back over the bars.
+#include <array>
 #include <bit>
+#include <cmath>
+#include <random>
 
 #include "support/series_cases.h"
 
@@ -98,6 +101,134 @@ TEST_F(LookbackTest, Extremes) {
   Chart chart;
   ASSERT_TRUE(chart.Calc("HHV(C>1,2); HHVBARS(C,2);"));
   EXPECT_TRUE(chart.out[0].values[2].IsDouble() && chart.out[1].values[2].IsInt());
+}
+
+// Cells for the extremes to read: falling, rising or wandering, by steps that are large, within the
+// tolerance or none at all, from a base that may be large, with a gap before the first value and,
+// in some series, empty, text, integer, infinite and NaN cells and spikes among them.
+std::vector<_qxvalue> RandomCells(std::mt19937& random) {
+  const auto pick = [&random](int count) { return static_cast<int>(random() % count); };
+  const auto uniform = [&random](double low, double high) {
+    return std::uniform_real_distribution<double>(low, high)(random);
+  };
+  const double drift = std::array{-1.0, 1.0, 0.0}[pick(3)];
+  const double oddShare = std::array{0.0, 0.02, 0.1}[pick(3)];
+  // Some series take one kind of step alone.
+  std::array<double, 4> stepWeights = {};
+  for (double& weight : stepWeights) weight = pick(2) ? uniform(0, 1) : 0;
+  stepWeights[pick(4)] = 1;
+  std::discrete_distribution<int> stepKind(stepWeights.begin(), stepWeights.end());
+
+  std::vector<_qxvalue> cells(pick(200));
+  double value = std::array{0.0, 20.0, -3.0, 1e6, 1e9}[pick(5)];
+  for (int bar = pick(4); bar < std::ssize(cells); ++bar) {
+    const double steps[] = {uniform(0, 1), uniform(0, 1e-8), 0.6e-8, 0};
+    value += (drift != 0 ? drift : pick(2) ? 1 : -1) * steps[stepKind(random)];
+    _qxvalue& cell = cells[bar];
+    if (uniform(0, 1) >= oddShare) {
+      cell.SetDouble(value);
+      continue;
+    }
+    const int odd = pick(7);
+    if (odd == 0) continue;  // stays empty
+    if (odd == 1) {
+      cell.SetString("A");
+    } else if (odd == 2) {
+      cell.SetInt(static_cast<int>(std::lround(value)));
+    } else {
+      const double spike = value + uniform(-100, 100);
+      cell.SetDouble(
+          std::array{std::numeric_limits<double>::quiet_NaN(), kInf, -kInf, spike}[odd - 3]);
+    }
+  }
+  return cells;
+}
+
+struct Found {
+  double value;
+  int bar;  // -1 where the cell stays empty
+};
+
+// The extremes of a constant length above 0, by the rules as they stand: the first bars offer
+// themselves to an extreme that starts at the first value; later bars too, until the extreme leaves
+// the window, which is then scanned afresh from its first bar.
+std::vector<Found> SlidingExtremes(const std::vector<_qxvalue>& x, int length, bool highest) {
+  const int bars = static_cast<int>(x.size());
+  const auto number = [&x](int bar) {
+    const _qxvalue& cell = x[bar];
+    return cell.IsInt() ? static_cast<double>(cell.ToInt()) : cell.IsDouble() ? cell.ToDouble() : 0;
+  };
+  const auto replaces = [highest](double candidate, double extreme) {
+    return highest ? candidate - extreme > -1e-8 : candidate - extreme < 1e-8;
+  };
+  std::vector<Found> found(bars, {0, -1});
+  int first = 0;
+  while (first < bars && x[first].IsEmpty()) ++first;
+  if (first == bars) return found;
+
+  Found extreme = {number(first), first};
+  const auto offer = [&](int bar) {
+    if (replaces(number(bar), extreme.value)) extreme = {number(bar), bar};
+  };
+  for (int bar = first; bar < bars; ++bar) {
+    const int start = bar - length + 1;
+    if (bar >= first + length && extreme.bar < start) {
+      extreme = {number(start), start};
+      for (int at = start; at <= bar; ++at) offer(at);
+    } else {
+      offer(bar);
+    }
+    found[bar] = extreme;
+  }
+  return found;
+}
+
+// Each bar's value and distance, bit for bit, over series where the tolerance chains values and an
+// infinity or a NaN leaves them unordered.
+TEST_F(LookbackTest, ExtremesOfOneLengthFollowTheSlidingWindow) {
+  std::mt19937 random(20);
+  CFormular formula;
+  for (int round = 0; round < 1500; ++round) {
+    const std::vector<_qxvalue> cells = RandomCells(random);
+    const int bars = static_cast<int>(cells.size());
+    formula.m_barCount = bars;
+    _qxresult x;
+    x.SetKind(ResultKind::kSeries, Subtype::kNumber);
+    x.Resize(bars, formula.m_valuePool);
+    std::ranges::copy(cells, x.cells.Cells().begin());
+
+    const int anyLength = 1 + static_cast<int>(random() % std::max(bars, 1));
+    for (const int length : {1, 2, 3, 60, bars, bars + 5, anyLength}) {
+      _qxresult n;
+      n.SetScalar(_qxvalue(length));
+      FuncArgs args(Id::kNone);
+      args.Add(x);
+      args.Add(n);
+      for (const bool highest : {true, false}) {
+        SCOPED_TRACE(testing::Message() << "series " << round << ", " << (highest ? "HHV" : "LLV")
+                                        << "(X," << length << ")");
+        _qxresult values, distances;
+        (formula.*(highest ? &CFormular::Func_HHV : &CFormular::Func_LLV))(values, args);
+        (formula.*(highest ? &CFormular::Func_HHVBARS : &CFormular::Func_LLVBARS))(distances, args);
+        ASSERT_EQ(values.Count(), bars);
+        ASSERT_EQ(distances.Count(), bars);
+        const std::vector<Found> expected = SlidingExtremes(cells, length, highest);
+        for (int bar = 0; bar < bars; ++bar) {
+          const _qxvalue& value = values.cells[bar];
+          const _qxvalue& distance = distances.cells[bar];
+          if (expected[bar].bar < 0) {
+            ASSERT_TRUE(value.IsEmpty() && distance.IsEmpty()) << "bar " << bar;
+          } else {
+            ASSERT_TRUE(value.IsDouble() && distance.IsInt()) << "bar " << bar;
+            ASSERT_EQ(std::bit_cast<uint64_t>(value.ToDouble()),
+                      std::bit_cast<uint64_t>(expected[bar].value))
+                << "bar " << bar << ": " << value.ToDouble() << ", not " << expected[bar].value;
+            ASSERT_EQ(distance.ToInt(), bar - expected[bar].bar) << "bar " << bar;
+          }
+        }
+      }
+    }
+  }
 }
 
 TEST_F(LookbackTest, Ref) {
