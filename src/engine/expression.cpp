@@ -100,7 +100,15 @@ void expression::EvaluateSelfReference(CFormular& f, bool incremental) {
 }
 
 const _qxresult& expression::EvalNode(CFormular& f, Node& node) {
-  if (node.sameAs) return *(node.result = node.sameAs->result);
+  if (node.sameAs) {
+    if (node.sameAs->lastRun == f.m_runNumber) return *(node.result = node.sameAs->result);
+    // Cannot happen while every earlier node runs first; should it, the node computes its own
+    // result, over all bars, since its cells are not those of the previous run.
+    const ScopedValue current(f.m_curBar, kAllBars);
+    const ScopedValue same(node.sameAs, static_cast<const Node*>(nullptr));
+    return EvalNode(f, node);
+  }
+  node.lastRun = f.m_runNumber;
   node.result = &node.own;
   switch (node.token.kind) {
     case TokenKind::kOperator:
@@ -181,6 +189,7 @@ bool expression::MayEvaluateTogether(const CFormular& f, const Node& first,
 
 void expression::EvalTogether(CFormular& f, Node& first, Node& second) {
   for (Node* node : {&first, &second}) {
+    node->lastRun = f.m_runNumber;
     node->result = &node->own;
     EvalOperands(f, *node);
   }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/func_table.h"
@@ -25,6 +26,17 @@ struct CacheResult {
 
 class expression {
  public:
+  // The calls of the main program's unconditional statements that name no variable, by a hash of
+  // their subtrees, for the later such statements to take their results (expression_tree.cpp).
+  class SharedCalls {
+   public:
+    void clear() { m_nodes.clear(); }
+
+   private:
+    friend class expression;
+    std::unordered_multimap<uint64_t, const void*> m_nodes;  // of Node
+  };
+
   // How an assignment that reads its own target is computed.
   enum class SelfReference : uint8_t {
     kNone,
@@ -53,6 +65,9 @@ class expression {
 
   // Builds the tree, in at most `maxNesting` levels, and checks that every operand has a value.
   Shape Prepare(CFormular& f, int maxNesting);
+
+  // Marks a statement of the main program that every run executes, in order; before Prepare.
+  void MarkUnconditional() { m_isUnconditional = true; }
   int Nesting() const { return m_nesting; }
 
   // Also sets the formula's end state.
@@ -74,9 +89,10 @@ class expression {
     CacheResult* cache = nullptr;          // of a bar-data word
     const qxfunction* function = nullptr;  // declared in the text
 
-    // An earlier node of the same expression that computes the same from the same, whose result
-    // this one takes instead of computing it again.
+    // An earlier node that computes the same from the same, in this expression or in an earlier
+    // unconditional one, whose result this one takes instead of computing it again.
     const Node* sameAs = nullptr;
+    uint64_t lastRun = 0;  // the run that last evaluated it
 
     _qxresult own;
     _qxresult* result = nullptr;  // of the last evaluation: its own, a variable's or the cache's
@@ -88,7 +104,7 @@ class expression {
   // expression_tree.cpp
   bool BuildOrder(CFormular& f, int maxNesting);
   static Shape CheckNode(const Node& node);
-  void ShareRepeats();
+  void ShareRepeats(SharedCalls& shared);
 
   // expression.cpp
   void Evaluate(CFormular& f, int bar);
@@ -110,6 +126,7 @@ class expression {
   // Its every call is of a pure routine (expression_tree.cpp), so that the order of two calls'
   // operands cannot change what either computes.
   bool m_isPure = false;
+  bool m_isUnconditional = false;
   int m_nesting = 0;
   std::optional<uint64_t> m_lastRun;
   bool m_inBarByBarPass = false;

@@ -119,7 +119,7 @@ bool expression::BuildOrder(CFormular& f, int maxNesting) {
   builder.Build(m_root.emplace(Node{}));
   m_nesting = builder.Nesting();
   if (m_nesting > maxNesting) return false;
-  ShareRepeats();
+  ShareRepeats(f.m_sharedCalls);
   return true;
 }
 
@@ -169,7 +169,7 @@ bool IsSameToken(const _qxword& a, const _qxword& b) {
 // reached, and in every run and mode they agree. Only an expression of constants, parameters,
 // variables, bar data and pure routines is shared, since nothing in it can write a variable between
 // the two. The key of a node is its token and the keys of its operands.
-void expression::ShareRepeats() {
+void expression::ShareRepeats(SharedCalls& shared) {
   bool pure = true;
   const auto check = [&pure](const auto& self, const Node& node, bool isRoot) -> void {
     switch (node.token.kind) {
@@ -195,15 +195,26 @@ void expression::ShareRepeats() {
   m_isPure = pure;
   if (!pure) return;
 
-  // Each subtree's hash, then the nodes in the order of evaluation: a node whose like has been
-  // computed before it takes that one's result, and its operands are never reached.
-  std::unordered_map<const Node*, uint64_t> hashes;
-  const auto hash = [&hashes](const auto& self, const Node& node) -> uint64_t {
-    uint64_t value = HashOf(node.token);
-    for (const Node& operand : node.operands) value = (value ^ self(self, operand)) * kHashPrime;
-    return hashes[&node] = value;
+  // Each subtree's hash, and whether it names no variable; then the nodes in the order of
+  // evaluation: a node whose like has been computed before it takes that one's result, and its
+  // operands are never reached. An unconditional statement of the main program also takes the
+  // results of the earlier ones, and gives its own to the later ones, where no variable is named:
+  // what such a call computes stays the same for the rest of the run.
+  struct Summary {
+    uint64_t hash;
+    bool namesNoVariable;
   };
-  hash(hash, *m_root);
+  std::unordered_map<const Node*, Summary> summaries;
+  const auto summarise = [&summaries](const auto& self, const Node& node) -> Summary {
+    Summary summary = {HashOf(node.token), node.token.kind != TokenKind::kVariable};
+    for (const Node& operand : node.operands) {
+      const Summary part = self(self, operand);
+      summary.hash = (summary.hash ^ part.hash) * kHashPrime;
+      summary.namesNoVariable &= part.namesNoVariable;
+    }
+    return summaries[&node] = summary;
+  };
+  summarise(summarise, *m_root);
 
   const auto same = [](const auto& self, const Node& a, const Node& b) -> bool {
     if (!IsSameToken(a.token, b.token) || a.operands.size() != b.operands.size()) return false;
@@ -212,21 +223,27 @@ void expression::ShareRepeats() {
     }
     return true;
   };
-  std::unordered_multimap<uint64_t, const Node*> computed;
+  const auto find = [&same](const auto& nodes, uint64_t key, const Node& node) -> const Node* {
+    const auto [first, last] = nodes.equal_range(key);
+    for (auto at = first; at != last; ++at) {
+      const Node* other = static_cast<const Node*>(at->second);
+      if (same(same, *other, node)) return other;
+    }
+    return nullptr;
+  };
+  std::unordered_multimap<uint64_t, const void*> computed;  // of Node
   const auto visit = [&](const auto& self, Node& node) -> void {
     const bool shareable = !node.operands.empty() && !node.cache;
-    const uint64_t key = hashes[&node];
+    const Summary summary = summaries[&node];
+    const bool sharedOnward = shareable && m_isUnconditional && summary.namesNoVariable;
     if (shareable) {
-      const auto [first, last] = computed.equal_range(key);
-      for (auto at = first; at != last; ++at) {
-        if (same(same, *at->second, node)) {
-          node.sameAs = at->second;
-          return;
-        }
-      }
+      node.sameAs = find(computed, summary.hash, node);
+      if (!node.sameAs && sharedOnward) node.sameAs = find(shared.m_nodes, summary.hash, node);
+      if (node.sameAs) return;
     }
     for (Node& operand : node.operands) self(self, operand);
-    if (shareable) computed.emplace(key, &node);
+    if (shareable) computed.emplace(summary.hash, &node);
+    if (sharedOnward) shared.m_nodes.emplace(summary.hash, &node);
   };
   visit(visit, *m_root);
 }

@@ -100,6 +100,7 @@ void CFormular::WriteOutputNames() {
 
 void CFormular::ClearCompiled() {
   m_tokens.clear();
+  m_sharedCalls.clear();
   m_pMain.reset();
   m_functions.clear();
   m_outputs.clear();

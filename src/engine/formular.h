@@ -385,6 +385,7 @@ class CFormular {
   EndState m_endState = EndState::kNormal;
   _qxresult m_returnValue;
   bool m_bAutoFilter = false;
+  expression::SharedCalls m_sharedCalls;  // of the compiled main program
   int m_callNesting = 0;
   bool m_bInLoop = false;  // a FOR or a WHILE is running, in this program or in a call within it
   uint64_t m_loopWork = 0;

@@ -149,6 +149,10 @@ StatementPtr StatementParser::ParseStatement(int& cursor, int last) {
 StatementPtr StatementParser::ParseSimple(int& cursor, int last, Id keyword) {
   const int end = Find(cursor, last, {Id::kSemicolon});
   ResultKind kind = ResultKind::kNone;
+  // A statement of the main program's own list, outside every IF, loop and block.
+  const ScopedValue unconditional(m_unconditional, keyword == Id::kNone && m_nesting == 1 &&
+                                                       m_loopDepth == 0 &&
+                                                       m_function == m_formula.m_pMain.get());
   ExpressionPtr value = ParseExpression(cursor, end - 1, keyword, kind);
   if (!value) return nullptr;
   if (keyword == Id::kReturn && IsChecking()) m_function->m_resultKind = kind;
@@ -306,6 +310,7 @@ StatementPtr StatementParser::ParseRefLine(int& cursor, int last) {
       ExpressionParser(m_formula, m_mode, first, last, context, m_loopDepth > 0).Parse();
   if (!value || !IsChecking()) return value;
 
+  if (m_unconditional) value->MarkUnconditional();
   const expression::Shape shape = value->Prepare(m_formula, kMaxNesting - m_nesting);
   if (shape.fault != expression::Shape::Fault::kNone) {
     const bool tooDeep = shape.fault == expression::Shape::Fault::kTooDeep;

@@ -51,6 +51,7 @@ class StatementParser : private TokenReader {
 
   qxfunction* m_function = nullptr;  // whose body is being parsed
   int m_loopDepth = 0;
+  bool m_unconditional = false;  // the expression parsed is of such a statement
   int m_nesting = 0;
 };
 

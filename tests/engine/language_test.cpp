@@ -1,4 +1,6 @@
 // Operators, statements and functions, from text to values.
+#include <cmath>
+
 #include "support/series_cases.h"
 
 namespace tovmir {
@@ -75,6 +77,37 @@ TEST_F(LanguageTest, RepeatedCallsAgreeWithTheirFirst) {
       {"HHV(X,2)-HHV(X,2.5)+HHV(-X,2)", x, {-1, -1, -3, -5}},
   };
   CheckSeriesCases(kCases);
+}
+
+// The main program's unconditional statements share their calls that name no variable, as BOLL's
+// two 2*STD(CLOSE,20). A call in an IF, a loop or a function is not shared, nor one that names a
+// variable, which a later statement may have given another value.
+TEST_F(LanguageTest, LaterStatementsTakeTheCallsOfEarlierOnes) {
+  const Values closes = {1, 3, 5, 7};
+  const std::pair<const char*, Values> kCases[] = {
+      {"IF DATACOUNT>100 THEN A:=MA(C,2); B:MA(C,2);", {kEmpty, 2, 4, 6}},
+      {"IF DATACOUNT>100 THEN BEGIN A:=MA(C,2); END; B:MA(C,2);", {kEmpty, 2, 4, 6}},
+      {"FOR I:=1 TO 3 DO A:=MA(C,2)*I; B:MA(C,2);", {kEmpty, 2, 4, 6}},
+      {"A:=C; M:MA(A,2); A:=O; B:MA(A,2);", {kEmpty, 1, 1, 1}},
+      {"FUNCTION F(Y) S:=MA(C,2); RETURN S; END_FUNCTION M:0; B:MA(C,2)+0*F(1);",
+       {kEmpty, 2, 4, 6}},
+  };
+  for (const auto& [text, expected] : kCases) {
+    Chart chart(closes);
+    ASSERT_TRUE(chart.Calc(text)) << text << " at " << chart.Formula().m_error.pos;
+    EXPECT_THAT(chart.Line(chart.lineCount - 1), AreValues(expected)) << text;
+  }
+
+  // The sample spreads of 1, 2, 4 and of 2, 4, 7, twice.
+  const Values spread = {kEmpty, kEmpty, 2 * std::sqrt(21.0 / 9), 2 * std::sqrt(57.0 / 9)};
+  CheckFullAndUpdates("A:2*STD(C,3); B:2*STD(C,3)+1;", {1, 2, 4, 7}, {}, 0,
+                      [&spread](const Chart& chart, int bars) {
+                        const Values expected(spread.begin(), spread.begin() + bars);
+                        EXPECT_THAT(chart.Line(0), AreValues(expected));
+                        Values plusOne = expected;
+                        for (double& value : plusOne) value = value == kEmpty ? kEmpty : value + 1;
+                        EXPECT_THAT(chart.Line(1), AreValues(plusOne));
+                      });
 }
 
 TEST_F(LanguageTest, IntegersStayIntegers) {
