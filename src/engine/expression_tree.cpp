@@ -10,6 +10,62 @@
 
 namespace tovmir {
 
+namespace {
+
+// The routines that compute their result from their arguments alone: they ask no host, draw no
+// random number, write no variable and keep nothing from one call to the next but their result.
+bool IsPure(Routine routine) {
+  static constexpr Routine kPure[] = {
+      &CFormular::ApplyOperator, &CFormular::Func_MA,      &CFormular::Func_EMA,
+      &CFormular::Func_SMA,      &CFormular::Func_DMA,     &CFormular::Func_MEMA,
+      &CFormular::Func_WMA,      &CFormular::Func_SUM,     &CFormular::Func_COUNT,
+      &CFormular::Func_HHV,      &CFormular::Func_LLV,     &CFormular::Func_HHVBARS,
+      &CFormular::Func_LLVBARS,  &CFormular::Func_REF,     &CFormular::Func_STD,
+      &CFormular::Func_STDP,     &CFormular::Func_VAR,     &CFormular::Func_VARP,
+      &CFormular::Func_AVEDEV,   &CFormular::Func_DEVSQ,   &CFormular::Func_STDDEV,
+      &CFormular::Func_MATH,     &CFormular::Func_IF,      &CFormular::Func_NOT,
+      &CFormular::Func_CROSS,    &CFormular::Func_BETWEEN,
+  };
+  return std::ranges::find(kPure, routine) != std::end(kPure);
+}
+
+constexpr uint64_t kHashPrime = 0x100000001B3u;
+
+// A token's kind and value; a variable's value is the pointer to its result.
+uint64_t HashOf(const _qxword& token) {
+  uint64_t value =
+      static_cast<uint64_t>(token.kind) << 8 | static_cast<uint64_t>(token.value.GetTag());
+  if (token.value.IsText()) {
+    value ^= std::hash<std::string_view>()(token.value.ToString());
+  } else if (token.value.GetPtr()) {
+    value ^= reinterpret_cast<uintptr_t>(token.value.GetPtr());
+  } else {
+    value ^= std::bit_cast<uint64_t>(token.value.ToDouble());
+  }
+  return value * kHashPrime;
+}
+
+bool IsSameToken(const _qxword& a, const _qxword& b) {
+  return a.kind == b.kind && IsIdentical(a.value, b.value);
+}
+
+// Whether a call of the routine may reach outside the formula: the host, a plug-in, the remote
+// client or another formula, any of which might change the host's bars.
+bool CallsOut(const FuncData& data) {
+  if (data.flags != FuncFlags::kNone) return true;  // as RAND, which shares MATH's routine
+  if (IsPure(data.routine)) return false;
+  static constexpr Routine kWithin[] = {
+      &CFormular::Func_ASSIGN,  &CFormular::Func_GETARRAYITEM, &CFormular::Func_SETARRAYITEM,
+      &CFormular::Func_BARINFO, &CFormular::Func_DATACOUNT,
+  };
+  if (std::ranges::find(kWithin, data.routine) != std::end(kWithin)) return false;
+  // The prices read only the bars; the expiry and the bond yields ask the host.
+  return data.routine != &CFormular::Func_HISDATA || data.id == Id::kHisExpDays ||
+         data.id == Id::kHisExpDate || data.id == Id::kBondYield;
+}
+
+}  // namespace
+
 // Ranges of tokens are inclusive. The parser has seen to it that the brackets match.
 class expression::Builder {
  public:
@@ -96,6 +152,7 @@ class expression::Builder {
     } else if (token.kind == TokenKind::kFunction) {
       const FuncData& data = GetFuncData(token.id());
       node.routine = data.routine;
+      if (CallsOut(data)) m_formula.m_bCallsOut = true;
       node.alwaysWhole = data.flags != FuncFlags::kNone;
       node.valueArgs = data.valueArgs;
       if (data.kind == FuncKind::kBarData) node.cache = &m_formula.m_cache[token.id()];
@@ -122,47 +179,6 @@ bool expression::BuildOrder(CFormular& f, int maxNesting) {
   ShareRepeats(f.m_sharedCalls);
   return true;
 }
-
-namespace {
-
-// The routines that compute their result from their arguments alone: they ask no host, draw no
-// random number, write no variable and keep nothing from one call to the next but their result.
-bool IsPure(Routine routine) {
-  static constexpr Routine kPure[] = {
-      &CFormular::ApplyOperator, &CFormular::Func_MA,      &CFormular::Func_EMA,
-      &CFormular::Func_SMA,      &CFormular::Func_DMA,     &CFormular::Func_MEMA,
-      &CFormular::Func_WMA,      &CFormular::Func_SUM,     &CFormular::Func_COUNT,
-      &CFormular::Func_HHV,      &CFormular::Func_LLV,     &CFormular::Func_HHVBARS,
-      &CFormular::Func_LLVBARS,  &CFormular::Func_REF,     &CFormular::Func_STD,
-      &CFormular::Func_STDP,     &CFormular::Func_VAR,     &CFormular::Func_VARP,
-      &CFormular::Func_AVEDEV,   &CFormular::Func_DEVSQ,   &CFormular::Func_STDDEV,
-      &CFormular::Func_MATH,     &CFormular::Func_IF,      &CFormular::Func_NOT,
-      &CFormular::Func_CROSS,    &CFormular::Func_BETWEEN,
-  };
-  return std::ranges::find(kPure, routine) != std::end(kPure);
-}
-
-constexpr uint64_t kHashPrime = 0x100000001B3u;
-
-// A token's kind and value; a variable's value is the pointer to its result.
-uint64_t HashOf(const _qxword& token) {
-  uint64_t value =
-      static_cast<uint64_t>(token.kind) << 8 | static_cast<uint64_t>(token.value.GetTag());
-  if (token.value.IsText()) {
-    value ^= std::hash<std::string_view>()(token.value.ToString());
-  } else if (token.value.GetPtr()) {
-    value ^= reinterpret_cast<uintptr_t>(token.value.GetPtr());
-  } else {
-    value ^= std::bit_cast<uint64_t>(token.value.ToDouble());
-  }
-  return value * kHashPrime;
-}
-
-bool IsSameToken(const _qxword& a, const _qxword& b) {
-  return a.kind == b.kind && IsIdentical(a.value, b.value);
-}
-
-}  // namespace
 
 // Within one expression a repeated call, such as both LLV(LOW,9) of KDJ's RSV, is computed once:
 // the operands are evaluated left to right and whole, so the first is complete before the second is

@@ -57,6 +57,7 @@ bool CFormular::Compile() {
 }
 
 bool CFormular::CompileTokens() {
+  m_bCallsOut = false;  // the compiler sets it for each call that may
   if (m_tokens.empty()) {
     SetError(1, FormatText(L"公式表达式不能为空！"), 0);
     return false;
@@ -105,6 +106,7 @@ void CFormular::ClearCompiled() {
   m_functions.clear();
   m_outputs.clear();
   m_bUsesVisBars = m_bRecomputesAll = m_bAutoFilter = m_bIncremental = false;
+  m_bCallsOut = true;  // until a compilation finds otherwise
   m_endState = EndState::kNormal;
   m_returnValue.SetNull();
   m_params.fill(_qxvalue());

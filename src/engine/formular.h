@@ -34,6 +34,9 @@ struct CalcInput {
   const tag_HISDAT* bars = nullptr;  // null: ask the data host
   int barCount = 0;                  // of those, at most DataCapacity()
   HWND__* window = nullptr;
+  // The bars stay where they are, unchanged, until the run has ended: they are the host's, whose
+  // call is calculating.
+  bool barsOutliveRun = false;
 };
 
 // The work buffers of one calculation.
@@ -361,6 +364,9 @@ class CFormular {
   std::vector<CaclOutPut> m_outputs;
   std::vector<VariableMap*> m_scopes;  // of the functions being parsed or run; innermost last
   bool m_bUsesVisBars = false;
+  // The compiled program calls the host, a plug-in, the remote client or another formula, any of
+  // which might change the host's bars while it runs.
+  bool m_bCallsOut = false;
   // Nodes and variables keep one history each, which a loop or a second assignment overwrites.
   bool m_bRecomputesAll = false;
 
@@ -430,6 +436,8 @@ class CFormular {
   bool IsVariable(std::string_view name) const;
 
   QXRawData m_rawData;
+  // The host's own bars, for the length of a run whose program calls out to nobody (SetData).
+  const tag_HISDAT* m_hostBars = nullptr;
 
   // Which bars the previous run had.
   int m_previousBarCount = 0;

@@ -49,8 +49,16 @@ void CFormular::SetData(const CalcInput& input) {
   m_hWnd = input.window;
 
   m_rawData = QXRawData();
+  m_hostBars = nullptr;
   m_barCount = 0;
   if (!input.bars) return;
+  // A program that calls out to nobody reads the host's bars where they are: nothing can change
+  // them before the run ends, which is before the host's call returns.
+  if (input.barsOutliveRun && !m_bCallsOut && !m_bUsesVisBars) {
+    m_hostBars = input.bars;
+    m_barCount = std::clamp(input.barCount, 0, DataCapacity());
+    return;
+  }
   m_rawData.bars = g_barBufferPool.Alloc();
   m_barCount = std::clamp(input.barCount, 0, m_rawData.bars.Capacity());
   std::copy_n(input.bars, m_barCount, m_rawData.bars.As<tag_HISDAT>());
@@ -61,7 +69,7 @@ void CFormular::SetParam(int index, const _qxvalue& value) {
 }
 
 bool CFormular::Calculate() {
-  if (!m_rawData.bars && !FetchBars()) return false;
+  if (!m_hostBars && !m_rawData.bars && !FetchBars()) return false;
   const bool barsShrank = m_barCount < m_previousBarCount;
   if (Change(m_previousBarCount, m_barCount)) m_bIncremental = false;
   // A host whose history is full drops the oldest bar for each new one, and the count stays.
@@ -86,6 +94,7 @@ bool CFormular::Calculate() {
 
 void CFormular::ReleaseData() {
   m_rawData = QXRawData();
+  m_hostBars = nullptr;
   m_barCount = 0;
   for (const SubFormula& sub : m_subFormulas) sub.formula->ReleaseData();
 }
@@ -146,7 +155,8 @@ uint32_t CFormular::HostQuery(int index) const {
 }
 
 std::span<const tag_HISDAT> CFormular::Bars() const {
-  return {m_rawData.bars.As<tag_HISDAT>(), static_cast<size_t>(m_barCount)};
+  const tag_HISDAT* const bars = m_hostBars ? m_hostBars : m_rawData.bars.As<tag_HISDAT>();
+  return {bars, static_cast<size_t>(m_barCount)};
 }
 
 }  // namespace tovmir

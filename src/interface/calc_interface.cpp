@@ -22,7 +22,8 @@ CalcInput InputOf(const CalcInterface& obj) {
           .hostContext = obj.m_pHostContext,
           .bars = obj.m_pBars,
           .barCount = obj.m_barCount,
-          .window = obj.m_hWnd};
+          .window = obj.m_hWnd,
+          .barsOutliveRun = true};
 }
 
 // The host's message loop may ask for a calculation while a formula's box waits on this thread;

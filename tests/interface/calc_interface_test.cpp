@@ -286,15 +286,35 @@ TEST_F(CalcInterfaceTest, TheHostsArraysGrowAndAreKept) {
 }
 
 // A chart holds no block of the capacity between its runs: the next to ask for one gets the bars
-// that the chart's run copied, not a new block.
+// that the chart's run copied, not a new block. (A program that calls out, here to the C library's
+// random source, works on a copy of the bars.)
 TEST_F(CalcInterfaceTest, AChartGivesItsBarsBackAfterEachRun) {
   Chart chart({7, 8, 9});
-  ASSERT_TRUE(chart.Calc("C"));
+  ASSERT_TRUE(chart.Calc("C+0*RAND(1)"));
   EXPECT_EQ(+g_barBufferPool.Alloc().As<tag_HISDAT>()[0].close, 7);
   chart.bars[2].close = 10;
-  ASSERT_TRUE(chart.Update("C"));
+  ASSERT_TRUE(chart.Update("C+0*RAND(1)"));
   EXPECT_EQ(+g_barBufferPool.Alloc().As<tag_HISDAT>()[2].close, 10);
   EXPECT_THAT(chart.Line(), AreValues({7, 8, 10}));
+}
+
+// A program reads the host's bars where they lie only when nothing that it calls reaches the host,
+// whose answers might change them; otherwise its run works on a copy. Here every call changes them.
+TEST_F(CalcInterfaceTest, ReadsItsOwnCopyOfTheBarsWhenItCallsTheHost) {
+  for (const char* text : {"S:VISBARPOS; R:C;", "S:MARKETSTATUS; R:C;", "S:HISEXPDAYS; R:C;",
+                           "S:INDEXC; R:C;", "S:FINANCE(1); R:C;", "R:C;"}) {
+    Chart chart({7, 8, 9});
+    FakeHost host;
+    chart.host = &host;
+    bool called = false;
+    host.whenCalled = [&chart, &called] {
+      for (tag_HISDAT& bar : chart.bars) bar.close = 1000;
+      called = true;
+    };
+    ASSERT_TRUE(chart.Calc(text)) << text;
+    EXPECT_THAT(chart.Line(chart.lineCount - 1), AreValues({7, 8, 9})) << text;
+    EXPECT_EQ(called, std::string_view(text) != "R:C;") << text;
+  }
 }
 
 TEST_F(CalcInterfaceTest, FillsAll256Lines) {

@@ -164,6 +164,7 @@ class FakeHost final : public CDataHost {
                                intptr_t third, intptr_t fourth, intptr_t fifth,
                                intptr_t sixth) override {
     queries.push_back({category, item, {first, second, third, fourth, fifth, sixth}});
+    if (whenCalled) whenCalled();
     if (query) return query(category, item, {first, second, third, fourth, fifth, sixth});
     if (category == QUERY_VIEW) {
       *reinterpret_cast<int*>(second) = visibleCount;
@@ -216,10 +217,13 @@ class FakeHost final : public CDataHost {
   int visibleCount = 2;
   int firstVisible = 1;
   std::vector<BarRequest> requests;
+  // Runs at every call that is noted, and at every query.
+  std::function<void()> whenCalled;
 
  private:
   void Note(const char* name, int market, const std::string& code = "", int period = -1,
             int flag = -1) {
+    if (whenCalled) whenCalled();
     std::string line = std::string(name) + " " + std::to_string(market);
     if (!code.empty()) line += " " + code;
     if (period >= 0) line += " " + std::to_string(period) + " " + std::to_string(flag);
