@@ -20,6 +20,9 @@
 // shift, and a window of equal values then reads as exact zeros. Without it, the cancellation in
 // sums of large squares leaves a residue that gives a flat window a spread, a correlation and a
 // beta.
+//
+// In full with one N, the spreads of one pass (STD, STDP, VAR, VARP) slide from window to window
+// instead, and take the window's own first value wherever the slide might stray; see SlideSpreads.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -121,14 +124,21 @@ void OverWindowsOfEachBar(const SeriesCall& call, Elements lengths, int first, i
   }
 }
 
-// The full roads, from the first bar on.
+// The full road with one N, `fixed(first, length)`, window by window.
 template <class Judge>
-void InFull(const SeriesCall& call, int lengthArg, Smallest smallest, int first, Judge judge) {
+auto WindowByWindow(const SeriesCall& call, Judge judge) {
+  return [&call, judge](int first, int length) { OverFixedWindows(call, first, length, judge); };
+}
+
+// The full roads, from the first bar on.
+template <class Judge, class Fixed>
+void InFull(const SeriesCall& call, int lengthArg, Smallest smallest, int first, Judge judge,
+            Fixed fixed) {
   if (call.IsSeries(lengthArg)) {
     return OverWindowsOfEachBar(call, call.Arg(lengthArg), first, smallest.fullPerBar, judge);
   }
   const int length = call.IntArg(lengthArg);
-  if (length >= smallest.window) OverFixedWindows(call, first, length, judge);
+  if (length >= smallest.window) fixed(first, length);
 }
 
 template <class Judge, class IsEmpty>
@@ -149,13 +159,13 @@ void ForOneBar(const SeriesCall& call, int lengthArg, Smallest smallest, Judge j
   if (!isEmpty(start)) judge(start, length).WriteTo(call[bar]);
 }
 
-template <class Judge, class IsEmpty>
+template <class Judge, class IsEmpty, class Fixed>
 void OverWindows(const SeriesCall& call, int lengthArg, Smallest smallest, Judge judge,
-                 IsEmpty isEmpty) {
+                 IsEmpty isEmpty, Fixed fixed) {
   if (!call.IsFull()) return ForOneBar(call, lengthArg, smallest, judge, isEmpty);
   int first = 0;
   while (first < call.BarCount() && isEmpty(first)) ++first;
-  InFull(call, lengthArg, smallest, first, judge);
+  InFull(call, lengthArg, smallest, first, judge, fixed);
 }
 
 // X and N. `formula(x, n)` reads the n values of the window as x[0] to x[n - 1].
@@ -165,10 +175,12 @@ void OfOneSeries(CFormular& f, _qxresult& result, const FuncArgs& args, Smallest
   SeriesCall call(f, result, args);
   if (!call.AcceptsNumbers({0})) return;
   const Numbers x = {call.Arg(0)};
+  const auto judge = [x, formula](int start, int n) {
+    return formula(FromStart<Numbers>(x, start), n);
+  };
   OverWindows(
-      call, 1, smallest,
-      [x, formula](int start, int n) { return formula(FromStart<Numbers>(x, start), n); },
-      [x](int bar) { return x.IsEmpty(bar); });
+      call, 1, smallest, judge, [x](int bar) { return x.IsEmpty(bar); },
+      WindowByWindow(call, judge));
 }
 
 // X, Y and N, where a bar has a value only when both series have one.
@@ -178,12 +190,12 @@ void OfTwoSeries(CFormular& f, _qxresult& result, const FuncArgs& args, Formula 
   if (!call.AcceptsNumbers({0, 1})) return;
   const Numbers x = {call.Arg(0)};
   const Numbers y = {call.Arg(1)};
+  const auto judge = [x, y, formula](int start, int n) {
+    return formula(FromStart<Numbers>(x, start), FromStart<Numbers>(y, start), n);
+  };
   OverWindows(
-      call, 2, kOneBar,
-      [x, y, formula](int start, int n) {
-        return formula(FromStart<Numbers>(x, start), FromStart<Numbers>(y, start), n);
-      },
-      [x, y](int bar) { return x.IsEmpty(bar) || y.IsEmpty(bar); });
+      call, 2, kOneBar, judge, [x, y](int bar) { return x.IsEmpty(bar) || y.IsEmpty(bar); },
+      WindowByWindow(call, judge));
 }
 
 // The formulas.
@@ -200,17 +212,136 @@ double MeanOf(const Values& x, int n) {
   return SumOf(x, n) / n;
 }
 
-// n times the sum of the squares, less the square of the sum: n times the sum of the squared
-// deviations, in one pass.
-template <class Values>
-double OnePassSpread(const Values& x, int n) {
+// The sum of a window's values and that of their squares, in one pass from its first bar. Beside
+// them, the sums of the magnitudes of the partial sums that each went through: since an addition
+// errs by at most a rounding unit of its result, those bound what the pass lost, in units.
+struct Sums {
   double sum = 0;
   double squares = 0;
+  double sumPartials = 0;
+  double squarePartials = 0;
+
+  // n times the sum of the squares, less the square of the sum: n times the sum of the squared
+  // deviations.
+  double Spread(int n) const { return n * squares - sum * sum; }
+};
+
+template <class Values>
+Sums SumsOf(const Values& x, int n) {
+  Sums sums;
   for (int k = 0; k < n; ++k) {
-    sum += x[k];
-    squares += x[k] * x[k];
+    const double value = x[k];
+    sums.sum += value;
+    sums.squares += value * value;
+    sums.sumPartials += std::fabs(sums.sum);
+    sums.squarePartials += sums.squares;
   }
-  return n * squares - sum * sum;
+  return sums;
+}
+
+template <class Values>
+double OnePassSpread(const Values& x, int n) {
+  return SumsOf(x, n).Spread(n);
+}
+
+// A sliding spread is taken where a bound of its error, and of that of the one pass, lies below
+// this share of the function's value: a tenth of the 1e-12 by which a value may move.
+constexpr double kTrusted = 1e-13;
+
+// The same as a share of the spread: a variance has the relative error of its spread; a deviation,
+// its root, half of it.
+constexpr double kVarianceTrust = kTrusted;
+constexpr double kDeviationTrust = 2 * kTrusted;
+
+// Sliding sums are formed afresh after this many windows, so that their rounding stays small.
+constexpr int kSlidesBetweenFresh = 32;
+
+// Smaller spreads are formed afresh: where squares underflow, a bound in rounding units fails.
+constexpr double kSmallestSlid = 1e-200;
+
+// The spreads of the windows of `length` bars from the one that starts on `first` on, for
+// `write(bar, spread)`. Each is what OnePassSpread gives the window, or within `trust` of it,
+// relative.
+//
+// The sums slide: each window adds the value that enters and drops the one that leaves, all
+// relative to a base, the first value of the window where the sums were last formed afresh;
+// n*Q - S^2 does not depend on the base in exact arithmetic. The sums are formed afresh after
+// kSlidesBetweenFresh windows, and for every window whose spread is not finite, or not large beside
+// the bound below. A window formed afresh is the one pass itself.
+//
+// The bound adds up, in rounding units and to first order, what either road can have lost against
+// the exact spread of the window's values:
+// - The one pass, over the window's values less its first one, whose squares sum to Q: those
+//   differences, 4nQ; the sum of them, whose partial sums are at most sqrt(nQ), 2n * nQ; the
+//   squares and their sum, n * nQ; the last three operations, 3nQ. nQ is the spread plus the square
+//   of the sum of those differences, S - n*h, where h is the window's first value less the base.
+// - The slide, over the values less the base, with the sums S and Q: those differences, 4nQ; their
+//   squares, nQ; each change of a sum since they were formed afresh and its addition, n times its
+//   rounding of Q and 2|S| times its rounding of S; the last three operations, 3nQ.
+// Terms of second order are left to the margin between `trust` and the 1e-12.
+template <class Write>
+void SlideSpreads(Numbers x, int first, int length, int bars, double trust, Write write) {
+  constexpr double kUnit = std::numeric_limits<double>::epsilon() / 2;
+  const double n = length;
+  const double onePassUnits = kUnit * (3 * n + 7);
+  double base = 0;
+  Sums sums;
+  double head = 0;  // the window's first value, less the base
+  int slides = kSlidesBetweenFresh;
+  for (int64_t last = int64_t{first} + length - 1; last < bars; ++last) {
+    const int bar = static_cast<int>(last);
+    const int start = bar - length + 1;
+    if (slides < kSlidesBetweenFresh) {
+      const double leaving = head;
+      const double entering = x[bar] - base;
+      head = x[start] - base;
+      const double change = entering - leaving;
+      const double squareChange = entering * entering - leaving * leaving;
+      sums.sum += change;
+      sums.squares += squareChange;
+      sums.sumPartials += std::fabs(change) + std::fabs(sums.sum);
+      sums.squarePartials += std::fabs(squareChange) + std::fabs(sums.squares);
+
+      const double spread = sums.Spread(length);
+      const double size = std::fabs(spread);
+      const double ownSum = sums.sum - n * head;
+      const double bound =
+          onePassUnits * (size + ownSum * ownSum) +
+          kUnit * (n * (8 * sums.squares + sums.squarePartials) +
+                   sums.sumPartials * (2 * std::fabs(sums.sum) + kUnit * sums.sumPartials));
+      if (size >= kSmallestSlid && size <= std::numeric_limits<double>::max() &&
+          bound <= trust * size) {
+        write(bar, spread);
+        ++slides;
+        continue;
+      }
+    }
+    const FromStart<Numbers> window(x, start);
+    base = window.Base();
+    sums = SumsOf(window, length);
+    head = 0;
+    slides = 0;
+    write(bar, sums.Spread(length));
+  }
+}
+
+// X and N for a function of the one-pass spread, `value(spread, n)`.
+template <class Value>
+void OfSpread(CFormular& f, _qxresult& result, const FuncArgs& args, Smallest smallest,
+              double trust, Value value) {
+  SeriesCall call(f, result, args);
+  if (!call.AcceptsNumbers({0})) return;
+  const Numbers x = {call.Arg(0)};
+  OverWindows(
+      call, 1, smallest,
+      [x, value](int start, int n) {
+        return value(OnePassSpread(FromStart<Numbers>(x, start), n), n);
+      },
+      [x](int bar) { return x.IsEmpty(bar); },
+      [&call, x, trust, value](int first, int length) {
+        SlideSpreads(x, first, length, call.BarCount(), trust,
+                     [&](int bar, double spread) { value(spread, length).WriteTo(call[bar]); });
+      });
 }
 
 template <class Values>
@@ -295,9 +426,9 @@ void CFormular::Func_FORCAST(_qxresult& result, const FuncArgs& args) {
 }
 
 void CFormular::Func_STD(_qxresult& result, const FuncArgs& args) {
-  OfOneSeries(*this, result, args, kTwoBars, [](const auto& x, int n) -> Outcome {
+  OfSpread(*this, result, args, kTwoBars, kDeviationTrust, [](double spread, int n) -> Outcome {
     if (n < 2) return Outcome::Unwritten();
-    return std::sqrt(std::fabs(OnePassSpread(x, n)) / n / (n - 1));
+    return std::sqrt(std::fabs(spread) / n / (n - 1));
   });
 }
 
@@ -310,21 +441,20 @@ void CFormular::Func_STDDEV(_qxresult& result, const FuncArgs& args) {
 }
 
 void CFormular::Func_STDP(_qxresult& result, const FuncArgs& args) {
-  OfOneSeries(*this, result, args, kOneBar, [](const auto& x, int n) -> Outcome {
-    return std::sqrt(std::fabs(OnePassSpread(x, n)) / n / n);
-  });
+  OfSpread(*this, result, args, kOneBar, kDeviationTrust,
+           [](double spread, int n) -> Outcome { return std::sqrt(std::fabs(spread) / n / n); });
 }
 
 void CFormular::Func_VAR(_qxresult& result, const FuncArgs& args) {
-  OfOneSeries(*this, result, args, kTwoBars, [](const auto& x, int n) -> Outcome {
+  OfSpread(*this, result, args, kTwoBars, kVarianceTrust, [](double spread, int n) -> Outcome {
     if (n < 2) return Outcome::Unwritten();
-    return OnePassSpread(x, n) / n / (n - 1);
+    return spread / n / (n - 1);
   });
 }
 
 void CFormular::Func_VARP(_qxresult& result, const FuncArgs& args) {
-  OfOneSeries(*this, result, args, kTwoBarsOrOnePerBar,
-              [](const auto& x, int n) -> Outcome { return OnePassSpread(x, n) / n / n; });
+  OfSpread(*this, result, args, kTwoBarsOrOnePerBar, kVarianceTrust,
+           [](double spread, int n) -> Outcome { return spread / n / n; });
 }
 
 void CFormular::Func_COVAR(_qxresult& result, const FuncArgs& args) {
@@ -385,9 +515,10 @@ void CFormular::Func_BETA(_qxresult& result, const FuncArgs& args) {
   }
   const double* const r = returns.data();
   const double* const q = indexReturns.data();
-  InFull(call, 0, kOneBar, first + 1, [r, q](int start, int n) {
+  const auto judge = [r, q](int start, int n) {
     return BetaOf(FromStart<const double*>(r, start), FromStart<const double*>(q, start), n);
-  });
+  };
+  InFull(call, 0, kOneBar, first + 1, judge, WindowByWindow(call, judge));
 }
 
 }  // namespace tovmir

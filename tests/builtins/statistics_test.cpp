@@ -1,7 +1,9 @@
 // Spread, regression, covariance, correlation and beta over moving windows.
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <numeric>
+#include <random>
 
 #include "support/fake_host.h"
 #include "support/series_cases.h"
@@ -195,6 +197,180 @@ TEST_F(StatisticsTest, AFlatWindowHasNoSpread) {
         "DEVSQ(C,20)", "SLOPE(C,20)", "COVAR(C,C,20)", "FORCAST(C,20)-3000.1"}) {
     EXPECT_EQ(Calculate(text, flat).back(), 0.0) << text;
   }
+}
+
+// A cell of a random series: a double, an integer, an empty cell or a text.
+struct Cell {
+  enum Kind { kDouble, kInteger, kNone, kText } kind;
+  double value;
+};
+
+// The random series for the spreads. Each kind below, with the empty, text and integer cells that
+// any of them may hold.
+std::vector<std::vector<Cell>> SeriesForSpreads() {
+  std::mt19937 random(20);
+  const auto uniform = [&random] { return std::uniform_real_distribution<double>(0, 1)(random); };
+  const auto walk = [&uniform](double& value) { value *= 1 + (uniform() - 0.5) * 0.04; };
+  std::vector<std::vector<Cell>> all;
+  for (int index = 0; index < 120; ++index) {
+    const int bars = 100 + static_cast<int>(uniform() * 200);
+    std::vector<Cell> cells(bars, {Cell::kNone, 0});
+    double level = index % 2 ? 20 : 1e6;
+    const double flats[] = {20, 1e6, 3000.1, 0.37};
+    double flat = flats[index / 6 % 4];
+    for (int bar = static_cast<int>(uniform() * 4); bar < bars; ++bar) {
+      double value = 0;
+      switch (index % 6) {
+        case 0:
+        case 1:  // random walks near 20 and near 1e6
+          walk(level);
+          value = level;
+          break;
+        case 2:  // runs of equal values
+          if (uniform() < 0.03) flat = flats[static_cast<int>(uniform() * 4)];
+          value = flat;
+          break;
+        case 3:  // one value changed in a run, by a little or by much
+          value = bar == bars / 2 ? flat * (uniform() < 0.5 ? 1 + 1e-9 : 3) : flat;
+          break;
+        case 4:  // spikes that enter windows and leave them
+          walk(level);
+          value = uniform() < 0.02 ? level * 1e6 : level;
+          break;
+        case 5:  // from near 1e6 to near 0
+          walk(level);
+          value = bar < bars / 2 ? level : level * 1e-9;
+          break;
+      }
+      const double kind = uniform();
+      cells[bar] = kind < 0.02                 ? Cell{Cell::kNone, 0}
+                   : kind < 0.04               ? Cell{Cell::kText, 0}
+                   : kind < 0.1 && value < 1e9 ? Cell{Cell::kInteger, std::round(value)}
+                                               : Cell{Cell::kDouble, value};
+    }
+    all.push_back(cells);
+  }
+  return all;
+}
+
+_qxresult SeriesOf(CFormular& formula, const std::vector<Cell>& cells) {
+  _qxresult x;
+  x.SetKind(ResultKind::kSeries, Subtype::kNumber);
+  x.Resize(std::ssize(cells), formula.m_valuePool);
+  for (size_t bar = 0; bar < cells.size(); ++bar) {
+    const Cell& cell = cells[bar];
+    if (cell.kind == Cell::kDouble) x.cells[bar].SetDouble(cell.value);
+    if (cell.kind == Cell::kInteger) x.cells[bar].SetInt(static_cast<int32_t>(cell.value));
+    if (cell.kind == Cell::kText) x.cells[bar].SetString("A");
+  }
+  return x;
+}
+
+// A spread function in full with one N, as it has always been computed: each window of N bars
+// from the first value on, read relative to the window's first value and summed in one pass, gives
+// n*Q - S^2 over n and n - 1 or over n twice, or the root of that; an empty or text cell counts
+// as 0.
+struct SpreadFunction {
+  const char* name;
+  Id id;
+  void (CFormular::*routine)(_qxresult&, const FuncArgs&);
+  int smallest;
+  bool sample;  // over n - 1
+  bool root;
+};
+
+Values SpreadsOf(const SpreadFunction& function, const std::vector<Cell>& cells, int length) {
+  const int bars = std::ssize(cells);
+  Values spreads(bars, kEmpty);
+  int first = 0;
+  while (first < bars && cells[first].kind == Cell::kNone) ++first;
+  if (length < function.smallest) return spreads;
+  const auto valueAt = [&cells](int bar) {
+    return cells[bar].kind == Cell::kDouble || cells[bar].kind == Cell::kInteger ? cells[bar].value
+                                                                                 : 0.0;
+  };
+  for (int bar = first + length - 1; bar < bars; ++bar) {
+    const int start = bar - length + 1;
+    double sum = 0;
+    double squares = 0;
+    for (int k = start; k <= bar; ++k) {
+      const double difference = valueAt(k) - valueAt(start);
+      sum += difference;
+      squares += difference * difference;
+    }
+    const double spread = length * squares - sum * sum;
+    const double value = (function.root ? std::fabs(spread) : spread) / length /
+                         (function.sample ? length - 1 : length);
+    spreads[bar] = function.root ? std::sqrt(value) : value;
+  }
+  return spreads;
+}
+
+// Within 1e-12 of the reference; exactly where that is 0, infinite or no number.
+bool Matches(double actual, double expected) {
+  if (expected == kEmpty || expected == 0 || !std::isfinite(expected)) {
+    return actual == expected || (std::isnan(actual) && std::isnan(expected));
+  }
+  return std::fabs(actual - expected) <= 1e-12 * std::fabs(expected);
+}
+
+const SpreadFunction kSpreadFunctions[] = {
+    {"STD", Id::kStd, &CFormular::Func_STD, 2, true, true},
+    {"STDP", Id::kStdP, &CFormular::Func_STDP, 1, false, true},
+    {"VAR", Id::kVar, &CFormular::Func_VAR, 2, true, false},
+    {"VARP", Id::kVarP, &CFormular::Func_VARP, 2, false, false},
+};
+
+// Calls each spread function in full over `cells` with a scalar N of each length, and compares.
+void CheckSpreads(const std::vector<Cell>& cells, std::initializer_list<int> lengths) {
+  CFormular formula;
+  formula.m_barCount = std::ssize(cells);
+  _qxresult x = SeriesOf(formula, cells);
+  for (const int length : lengths) {
+    _qxresult n;
+    n.SetKind(ResultKind::kScalar, Subtype::kNumber);
+    n.scalar.SetInt(length);
+    for (const SpreadFunction& function : kSpreadFunctions) {
+      FuncArgs args(function.id);
+      args.Add(x);
+      args.Add(n);
+      _qxresult result;
+      (formula.*function.routine)(result, args);
+      const Values actual = ValuesOf(result.cells.Cells());
+      const Values expected = SpreadsOf(function, cells, length);
+      for (size_t bar = 0; bar < cells.size(); ++bar) {
+        ASSERT_TRUE(Matches(actual[bar], expected[bar]))
+            << function.name << " N " << length << " bar " << bar << ": " << actual[bar] << " for "
+            << expected[bar];
+      }
+    }
+  }
+}
+
+TEST_F(StatisticsTest, SpreadsWithOneLengthKeepTheirValuesAsTheySlide) {
+  for (const std::vector<Cell>& cells : SeriesForSpreads()) {
+    CheckSpreads(cells, {1, 2, 3, 20, 60, static_cast<int>(cells.size()) + 7});
+  }
+}
+
+TEST_F(StatisticsTest, SpreadsOfInfinitiesNoNumbersAndExtremeValues) {
+  const double kInfinity = std::numeric_limits<double>::infinity();
+  const double kNoNumber = std::numeric_limits<double>::quiet_NaN();
+  const auto series = [](auto value) {
+    std::vector<Cell> cells;
+    for (int bar = 0; bar < 120; ++bar) cells.push_back({Cell::kDouble, value(bar)});
+    return cells;
+  };
+  for (const double odd : {kInfinity, -kInfinity, kNoNumber}) {
+    CheckSpreads(series([odd](int bar) {
+                   return bar == 40 || bar == 41 || bar == 90 ? odd : 20.0 + bar % 7;
+                 }),
+                 {2, 3, 20});
+  }
+  // Sums of squares beyond the largest double, and squares below the smallest normal one.
+  CheckSpreads(series([](int bar) { return bar % 3 ? 0 : 6e152 * (1 + bar % 7 / 7.0); }), {3, 20});
+  CheckSpreads(series([](int bar) { return (bar % 2 ? 1e-161 : -1e-161) * (1 + bar % 5 * 1e-3); }),
+               {2, 3, 20});
 }
 
 TEST_F(StatisticsTest, ATextIsNoInput) {
