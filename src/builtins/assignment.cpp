@@ -16,7 +16,12 @@ void CFormular::Func_ASSIGN(_qxresult&, const FuncArgs& args) {
     // A list may be shorter than the bars, and a drawing record is longer.
     const int given = value.Count();
     const int count = std::max(m_barCount, given);
-    variable.cells.SetCount(count, m_valuePool);
+    // Over all bars every cell is written below, so that the earlier ones need not be kept.
+    if (m_curBar == kAllBars && variable.cells.size() != count) {
+      variable.cells = Series(count, m_valuePool, Series::ToBeOverwritten());
+    } else {
+      variable.cells.SetCount(count, m_valuePool);
+    }
 
     _qxvalue* const cells = variable.cells.data();
     const BarRange bars = value.IsDrawing() ? BarRange(0, count) : BarsToCompute(count);

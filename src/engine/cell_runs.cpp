@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 #ifdef __SSE2__
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace tovmir {
@@ -52,29 +54,127 @@ bool HoldsText(const Block& block) {
   return found != 0;
 }
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define TOVMIR_WIDE_RUNS 1
+
+// The same on processors that have 32-byte vectors: 32 cells fill nine of them.
+constexpr int kWideCells = 32;
+
+constexpr auto kWideTagBits = [] {
+  std::array<uint32_t, kBlockVectors> bits = {};
+  for (int cell = 0; cell < kWideCells; ++cell) {
+    const int byte = cell * static_cast<int>(sizeof(_qxvalue));
+    bits[byte / 32] |= uint32_t{1} << (byte % 32);
+  }
+  return bits;
+}();
+
+struct WideBlock {
+  __m256i vectors[kBlockVectors];
+};
+
+[[gnu::target("avx2")]] WideBlock LoadWide(const _qxvalue* cells) {
+  WideBlock block;
+  const auto* bytes = reinterpret_cast<const __m256i*>(cells);
+  for (int i = 0; i < kBlockVectors; ++i) block.vectors[i] = _mm256_loadu_si256(bytes + i);
+  return block;
+}
+
+[[gnu::target("avx2")]] void StoreWide(const WideBlock& block, _qxvalue* cells) {
+  auto* bytes = reinterpret_cast<__m256i*>(cells);
+  for (int i = 0; i < kBlockVectors; ++i) _mm256_storeu_si256(bytes + i, block.vectors[i]);
+}
+
+[[gnu::target("avx2")]] bool HoldsText(const WideBlock& block) {
+  const __m256i text = _mm256_set1_epi8(static_cast<char>(_qxvalue::Tag::kText));
+  uint32_t found = 0;
+  for (int i = 0; i < kBlockVectors; ++i) {
+    found |=
+        static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(block.vectors[i], text))) &
+        kWideTagBits[i];
+  }
+  return found != 0;
+}
+
+// The cells whose texts are released, or that are copied, from the first on, in whole blocks.
+[[gnu::target("avx2")]] size_t ReleaseWide(_qxvalue* cells, size_t count) {
+  size_t done = 0;
+  for (; count - done >= kWideCells; done += kWideCells) {
+    _qxvalue* const block = cells + done;
+    if (HoldsText(LoadWide(block))) {
+      for (int i = 0; i < kWideCells; ++i) {
+        if (block[i].IsText()) block[i].Clear();
+      }
+    }
+  }
+  return done;
+}
+
+[[gnu::target("avx2")]] size_t CopyWide(const _qxvalue* from, size_t count, _qxvalue* to) {
+  size_t done = 0;
+  for (; count - done >= kWideCells; done += kWideCells) {
+    const WideBlock source = LoadWide(from + done);
+    if (HoldsText(source) || HoldsText(LoadWide(to + done))) {
+      std::copy_n(from + done, kWideCells, to + done);
+    } else {
+      StoreWide(source, to + done);
+    }
+  }
+  return done;
+}
+
+bool HasWideVectors() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has;
+}
+
+#endif
 #endif
 
 }  // namespace
 
 void ClearCells(std::span<_qxvalue> cells) {
+  ReleaseTexts(cells);
+  ZeroCells(cells);
+}
+
+void ReleaseTexts(std::span<_qxvalue> cells) {
   _qxvalue* cell = cells.data();
   _qxvalue* const end = cell + cells.size();
+#ifdef TOVMIR_WIDE_RUNS
+  if (HasWideVectors()) cell += ReleaseWide(cell, cells.size());
+#endif
 #ifdef __SSE2__
-  Block zeros;
-  for (__m128i& vector : zeros.vectors) vector = _mm_setzero_si128();
   for (; end - cell >= kBlockCells; cell += kBlockCells) {
-    if (HoldsText(Load(cell))) {
-      for (int i = 0; i < kBlockCells; ++i) cell[i].Clear();
+    if (!HoldsText(Load(cell))) continue;
+    for (int i = 0; i < kBlockCells; ++i) {
+      if (cell[i].IsText()) cell[i].Clear();
     }
-    Store(zeros, cell);
   }
 #endif
-  for (; cell < end; ++cell) *cell = _qxvalue();
+  for (; cell < end; ++cell) {
+    if (cell->IsText()) cell->Clear();
+  }
+}
+
+void ZeroCells(std::span<_qxvalue> cells) {
+  if (cells.empty()) return;
+  std::memset(static_cast<void*>(cells.data()), 0, cells.size_bytes());
 }
 
 void CopyCells(std::span<const _qxvalue> from, _qxvalue* to) {
   const _qxvalue* cell = from.data();
   const _qxvalue* const end = cell + from.size();
+#ifdef TOVMIR_WIDE_RUNS
+  if (HasWideVectors()) {
+    const size_t done = CopyWide(cell, from.size(), to);
+    cell += done;
+    to += done;
+  }
+#endif
 #ifdef __SSE2__
   for (; end - cell >= kBlockCells; cell += kBlockCells, to += kBlockCells) {
     const Block source = Load(cell);

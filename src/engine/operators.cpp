@@ -156,7 +156,8 @@ void CFormular::ApplyOperator(_qxresult& result, const FuncArgs& args) {
   const int count = std::max(left.Count(), right.Count());
   if (m_curBar == kAllBars) {
     result.scalar.Clear();
-    if (result.Count() != count) result.Free();
+    if (result.Count() != count)
+      result.cells = Series(count, m_valuePool, Series::ToBeOverwritten());
   }
   if (unary) {
     result.SetKind(left.kind, left.subtype);

@@ -138,7 +138,12 @@ void CaclOutPut::Collect(const _qxresult& variable, std::span<const tag_HISDAT> 
   const bool whole =
       !lastBarOnly || variable.changed || !variable.IsSeries() || values.size() != barCount;
   const BarRange range(whole ? 0 : std::max(barCount - 1, 0), barCount);
-  values.SetCount(barCount, pool);
+  // A whole collection writes every value cell, whatever the variable holds.
+  if (whole && values.size() != barCount) {
+    values = Series(barCount, pool, Series::ToBeOverwritten());
+  } else {
+    values.SetCount(barCount, pool);
+  }
   extra.SetCount(extraCount, pool);
   line.drawType = compiledDrawType;
 

@@ -37,7 +37,11 @@ void ValuePool::Free(Run run) noexcept {
   if (m_idle.size() < kMaxIdleRuns) m_idle.push_back(std::move(run));
 }
 
-Series::Series(int count, ValuePool& pool) {
+Series::Series(int count, ValuePool& pool) : Series(count, pool, ToBeOverwritten()) {
+  ZeroCells(Cells());
+}
+
+Series::Series(int count, ValuePool& pool, ToBeOverwritten) {
   if (count <= 0) return;
   m_run = pool.Alloc(count);
   m_pool = &pool;
@@ -46,7 +50,7 @@ Series::Series(int count, ValuePool& pool) {
 
 Series::Series(const Series& other) {
   if (other.size() == 0) return;
-  *this = Series(other.size(), *other.m_pool);
+  *this = Series(other.size(), *other.m_pool, ToBeOverwritten());
   CopyCells(other.Cells(), data());
 }
 
@@ -57,7 +61,7 @@ Series& Series::operator=(Series other) noexcept {
 
 Series::~Series() {
   if (!m_pool) return;
-  ClearCells(Cells());
+  ReleaseTexts(Cells());
   m_pool->Free(std::move(m_run));
 }
 

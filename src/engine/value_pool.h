@@ -11,7 +11,7 @@
 namespace tovmir {
 
 // Recycles runs of cells within one formula object, so that a calculation does not go to the heap
-// for each of its series. An idle run holds only empty cells.
+// for each of its series. An idle run holds no text, but it may hold numbers.
 class ValuePool {
  public:
   struct Run {
@@ -31,8 +31,12 @@ class ValuePool {
 // Cells on loan from a pool, which must outlive them.
 class Series {
  public:
+  // For a caller that writes every cell before it reads any.
+  struct ToBeOverwritten {};
+
   Series() = default;
-  Series(int count, ValuePool& pool);  // of empty cells
+  Series(int count, ValuePool& pool);                   // of empty cells
+  Series(int count, ValuePool& pool, ToBeOverwritten);  // of cells without texts, maybe numbers
   Series(const Series& other);
   Series(Series&& other) noexcept { Swap(other); }
   Series& operator=(Series other) noexcept;
