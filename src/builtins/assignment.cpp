@@ -42,6 +42,18 @@ void CFormular::Func_ASSIGN(_qxresult&, const FuncArgs& args) {
   variable.changed = m_curBar == kAllBars;
 }
 
+void CFormular::AssignTakingCells(_qxresult& variable, _qxresult& value) {
+  if (!variable.IsSeries() || m_curBar != kAllBars || value.Count() != m_barCount) {
+    FuncArgs args(Id::kAssign);
+    args.Add(variable);
+    args.Add(value);
+    return Func_ASSIGN(variable, args);
+  }
+  std::swap(variable.cells, value.cells);
+  variable.subtype = value.subtype;
+  variable.changed = true;
+}
+
 // An index outside the array gives its last element.
 void CFormular::Func_GETARRAYITEM(_qxresult& result, const FuncArgs& args) {
   result.SetScalar(args[0].GetAt(std::max(args[1].Value().ToInt(), 0) - 1));

@@ -227,13 +227,26 @@ void expression::EvalTogether(CFormular& f, Node& first, Node& second) {
     return;
   }
 
+  // An operator's series that only the assignment reads goes over to the variable whole.
+  bool takesCells = false;
+  if (node.routine == &CFormular::Func_ASSIGN && f.m_curBar == kAllBars &&
+      m_selfReference == SelfReference::kNone && node.operands.size() == 2) {
+    const Node& value = node.operands[1];
+    takesCells = value.token.kind == TokenKind::kOperator && !value.sameAs && !value.isShared &&
+                 value.result == &value.own && value.own.IsSeries() && !value.own.IsDrawing();
+  }
+
   _qxresult& result = *node.result;
   const ScopedValue current(f.m_curBar, node.cache && result.Count() == 0 ? kAllBars : f.m_curBar);
   // Only the earlier cells of a series may outlast a call; what a routine leaves out is empty. An
   // operator writes every cell, and so keeps its cells for that.
   const bool writesEveryCell = node.routine == &CFormular::ApplyOperator;
   if ((f.m_curBar == kAllBars && !writesEveryCell) || !result.IsSeries()) result.SetNull();
-  (f.*node.routine)(result, args);
+  if (takesCells) {
+    f.AssignTakingCells(args[0], args[1]);
+  } else {
+    (f.*node.routine)(result, args);
+  }
   if (node.cache) node.cache->stale = false;
   // What a loop computes counts towards the run's limit, which a loop that never ends reaches.
   if (f.m_bInLoop) {

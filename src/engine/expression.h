@@ -34,7 +34,7 @@ class expression {
 
    private:
     friend class expression;
-    std::unordered_multimap<uint64_t, const void*> m_nodes;  // of Node
+    std::unordered_multimap<uint64_t, void*> m_nodes;  // of Node
   };
 
   // How an assignment that reads its own target is computed.
@@ -92,7 +92,8 @@ class expression {
     // An earlier node that computes the same from the same, in this expression or in an earlier
     // unconditional one, whose result this one takes instead of computing it again.
     const Node* sameAs = nullptr;
-    uint64_t lastRun = 0;  // the run that last evaluated it
+    bool isShared = false;  // some node's sameAs
+    uint64_t lastRun = 0;   // the run that last evaluated it
 
     _qxresult own;
     _qxresult* result = nullptr;  // of the last evaluation: its own, a variable's or the cache's

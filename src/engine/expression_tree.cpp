@@ -242,12 +242,15 @@ void expression::ShareRepeats(SharedCalls& shared) {
   const auto find = [&same](const auto& nodes, uint64_t key, const Node& node) -> const Node* {
     const auto [first, last] = nodes.equal_range(key);
     for (auto at = first; at != last; ++at) {
-      const Node* other = static_cast<const Node*>(at->second);
-      if (same(same, *other, node)) return other;
+      Node* other = static_cast<Node*>(at->second);
+      if (same(same, *other, node)) {
+        other->isShared = true;
+        return other;
+      }
     }
     return nullptr;
   };
-  std::unordered_multimap<uint64_t, const void*> computed;  // of Node
+  std::unordered_multimap<uint64_t, void*> computed;  // of Node
   const auto visit = [&](const auto& self, Node& node) -> void {
     const bool shareable = !node.operands.empty() && !node.cache;
     const Summary summary = summaries[&node];

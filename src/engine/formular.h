@@ -140,6 +140,9 @@ class CFormular {
 
   // assignment.cpp
   void Func_ASSIGN(_qxresult& result, const FuncArgs& args);
+  // As ASSIGN over all bars, when the value is a series of a cell for each bar that nothing reads
+  // afterwards: the variable takes its cells over instead of copying them.
+  void AssignTakingCells(_qxresult& variable, _qxresult& value);
   void Func_GETARRAYITEM(_qxresult& result, const FuncArgs& args);
   void Func_SETARRAYITEM(_qxresult& result, const FuncArgs& args);
 

@@ -89,6 +89,8 @@ TEST_F(LanguageTest, LaterStatementsTakeTheCallsOfEarlierOnes) {
       {"IF DATACOUNT>100 THEN BEGIN A:=MA(C,2); END; B:MA(C,2);", {kEmpty, 2, 4, 6}},
       {"FOR I:=1 TO 3 DO A:=MA(C,2)*I; B:MA(C,2);", {kEmpty, 2, 4, 6}},
       {"A:=C; M:MA(A,2); A:=O; B:MA(A,2);", {kEmpty, 1, 1, 1}},
+      // The assignment of the first leaves its cells where the second finds them.
+      {"A:C+1; B:(C+1)*2;", {4, 8, 12, 16}},
       {"FUNCTION F(Y) S:=MA(C,2); RETURN S; END_FUNCTION M:0; B:MA(C,2)+0*F(1);",
        {kEmpty, 2, 4, 6}},
   };
