@@ -35,8 +35,11 @@ struct Extreme {
     return kSide == Side::kHighest ? value > other : value < other;
   }
 
+  // Without a branch, which on prices that wander would go either way.
   void Offer(double candidate, int at) {
-    if (Replaces(candidate, value)) *this = {candidate, at};
+    const bool replaces = Replaces(candidate, value);
+    value = replaces ? candidate : value;
+    bar = replaces ? at : bar;
   }
 };
 
