@@ -45,12 +45,22 @@ void Store(const Block& block, _qxvalue* cells) {
   for (int i = 0; i < kBlockVectors; ++i) _mm_storeu_si128(bytes + i, block.vectors[i]);
 }
 
-bool HoldsText(const Block& block) {
-  const __m128i text = _mm_set1_epi8(static_cast<char>(_qxvalue::Tag::kText));
-  int found = 0;
+// The bits of the block's tags that equal `tag`, one for each vector.
+int TagsEqualTo(const Block& block, _qxvalue::Tag tag, int vector) {
+  const __m128i wanted = _mm_set1_epi8(static_cast<char>(tag));
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(block.vectors[vector], wanted)) & kTagBits[vector];
+}
+
+bool AllDoublesIn(const Block& block) {
   for (int i = 0; i < kBlockVectors; ++i) {
-    found |= _mm_movemask_epi8(_mm_cmpeq_epi8(block.vectors[i], text)) & kTagBits[i];
+    if (TagsEqualTo(block, _qxvalue::Tag::kDouble, i) != kTagBits[i]) return false;
   }
+  return true;
+}
+
+bool HoldsText(const Block& block) {
+  int found = 0;
+  for (int i = 0; i < kBlockVectors; ++i) found |= TagsEqualTo(block, _qxvalue::Tag::kText, i);
   return found != 0;
 }
 
@@ -163,6 +173,28 @@ void ReleaseTexts(std::span<_qxvalue> cells) {
 void ZeroCells(std::span<_qxvalue> cells) {
   if (cells.empty()) return;
   std::memset(static_cast<void*>(cells.data()), 0, cells.size_bytes());
+}
+
+bool AllDoubles(std::span<const _qxvalue> cells) {
+  const _qxvalue* cell = cells.data();
+  const _qxvalue* const end = cell + cells.size();
+#ifdef __SSE2__
+  for (; end - cell >= kBlockCells; cell += kBlockCells) {
+    if (!AllDoublesIn(Load(cell))) return false;
+  }
+#endif
+  return std::all_of(cell, end, [](const _qxvalue& one) { return one.IsDouble(); });
+}
+
+bool HoldsAnyText(std::span<const _qxvalue> cells) {
+  const _qxvalue* cell = cells.data();
+  const _qxvalue* const end = cell + cells.size();
+#ifdef __SSE2__
+  for (; end - cell >= kBlockCells; cell += kBlockCells) {
+    if (HoldsText(Load(cell))) return true;
+  }
+#endif
+  return std::any_of(cell, end, [](const _qxvalue& one) { return one.IsText(); });
 }
 
 void CopyCells(std::span<const _qxvalue> from, _qxvalue* to) {

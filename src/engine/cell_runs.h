@@ -3,6 +3,7 @@
 // data.
 #pragma once
 
+#include <cstring>
 #include <span>
 
 #include "tovmir/value.h"
@@ -21,5 +22,23 @@ void ZeroCells(std::span<_qxvalue> cells);
 // Copies `from` over as many cells from `to` on, as the cells' assignment does. The runs must not
 // overlap.
 void CopyCells(std::span<const _qxvalue> from, _qxvalue* to);
+
+// Whether every cell holds a double; whether any holds a text.
+bool AllDoubles(std::span<const _qxvalue> cells);
+bool HoldsAnyText(std::span<const _qxvalue> cells);
+
+// A cell's bytes: a tag and an unaligned payload. For loops that have made sure of the tags.
+inline double DoubleIn(const _qxvalue& cell) {
+  double value;
+  std::memcpy(&value, reinterpret_cast<const unsigned char*>(&cell) + 1, sizeof value);
+  return value;
+}
+
+// Over a cell that holds no text.
+inline void PutDouble(_qxvalue& cell, double value) {
+  auto* const bytes = reinterpret_cast<unsigned char*>(&cell);
+  bytes[0] = static_cast<unsigned char>(_qxvalue::Tag::kDouble);
+  std::memcpy(bytes + 1, &value, sizeof value);
+}
 
 }  // namespace tovmir

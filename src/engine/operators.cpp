@@ -29,32 +29,52 @@ bool ArithmeticOverBars(Elements left, Elements right, BarRange bars, _qxvalue* 
                         Operation operation) {
   const std::optional<int> leftStep = left.StepBefore(bars.End());
   const std::optional<int> rightStep = right.StepBefore(bars.End());
+  // A chunk of doubles that overwrites no text is computed from the bytes, without a test a cell.
+  constexpr int kChunk = 256;
+  const auto chunks = [bars](auto each) {
+    for (int start = bars.First(); start < bars.End(); start += kChunk) {
+      each(start, std::min(start + kChunk, bars.End()));
+    }
+  };
+  const auto doubles = [](const _qxvalue* run, int start, int end) {
+    return AllDoubles({run + start, static_cast<size_t>(end - start)});
+  };
+  const auto noText = [cells](int start, int end) {
+    return !HoldsAnyText({cells + start, static_cast<size_t>(end - start)});
+  };
   if (leftStep == 1 && rightStep == 1) {
     const _qxvalue* const a = left.Cells();
     const _qxvalue* const b = right.Cells();
-    for (const int bar : bars) {
-      if (a[bar].IsDouble() && b[bar].IsDouble()) [[likely]] {
-        cells[bar].SetDouble(operation(a[bar].ToDouble(), b[bar].ToDouble()));
-      } else {
-        Arithmetic(a[bar], b[bar], cells[bar], operation);
+    chunks([&](int start, int end) {
+      if (doubles(a, start, end) && doubles(b, start, end) && noText(start, end)) {
+        for (int bar = start; bar < end; ++bar) {
+          PutDouble(cells[bar], operation(DoubleIn(a[bar]), DoubleIn(b[bar])));
+        }
+        return;
       }
-    }
+      for (int bar = start; bar < end; ++bar) Arithmetic(a[bar], b[bar], cells[bar], operation);
+    });
   } else if ((leftStep == 1 && rightStep == 0) || (leftStep == 0 && rightStep == 1)) {
     const bool seriesFirst = leftStep == 1;
     const _qxvalue* const series = seriesFirst ? left.Cells() : right.Cells();
     const _qxvalue single = seriesFirst ? *right.Cells() : *left.Cells();
     const double number = single.ToDouble();
-    for (const int bar : bars) {
-      const _qxvalue& element = series[bar];
-      if (element.IsDouble() && single.IsNumber()) [[likely]] {
-        const double value = element.ToDouble();
-        cells[bar].SetDouble(seriesFirst ? operation(value, number) : operation(number, value));
-      } else if (seriesFirst) {
-        Arithmetic(element, single, cells[bar], operation);
-      } else {
-        Arithmetic(single, element, cells[bar], operation);
+    chunks([&](int start, int end) {
+      if (single.IsNumber() && doubles(series, start, end) && noText(start, end)) {
+        for (int bar = start; bar < end; ++bar) {
+          const double value = DoubleIn(series[bar]);
+          PutDouble(cells[bar], seriesFirst ? operation(value, number) : operation(number, value));
+        }
+        return;
       }
-    }
+      for (int bar = start; bar < end; ++bar) {
+        if (seriesFirst) {
+          Arithmetic(series[bar], single, cells[bar], operation);
+        } else {
+          Arithmetic(single, series[bar], cells[bar], operation);
+        }
+      }
+    });
   } else {
     for (const int bar : bars) Arithmetic(left[bar], right[bar], cells[bar], operation);
   }

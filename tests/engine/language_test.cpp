@@ -112,6 +112,20 @@ TEST_F(LanguageTest, LaterStatementsTakeTheCallsOfEarlierOnes) {
                       });
 }
 
+// Long runs of doubles are computed a chunk at a time; a chunk with an empty cell among its
+// operands goes cell by cell.
+TEST_F(LanguageTest, OperatorsOverLongSeriesTreatEveryCell) {
+  Values closes(480);
+  for (size_t bar = 0; bar < closes.size(); ++bar) closes[bar] = bar % 97 == 5 ? kEmpty : bar * 0.5;
+  Chart chart(closes);
+  ASSERT_TRUE(chart.Calc("X:=C/V; S:X*2-X; T:2-X;"));
+  for (int bar = 0; bar < 480; ++bar) {
+    const double x = closes[bar];
+    ASSERT_EQ(chart.Line(0)[bar], x == kEmpty ? kEmpty : x * 2 - x) << bar;
+    ASSERT_EQ(chart.Line(1)[bar], x == kEmpty ? kEmpty : 2 - x) << bar;
+  }
+}
+
 TEST_F(LanguageTest, IntegersStayIntegers) {
   Chart chart;
   ASSERT_TRUE(chart.Calc("A:2*3-1; B:C>1; D:4/2; E:2+1.0;"));
