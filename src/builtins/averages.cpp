@@ -184,6 +184,9 @@ struct Chain {
   }
 };
 
+template <class Next>
+Chain(_qxvalue*, Elements, int, int64_t, Next) -> Chain<Next>;
+
 // As Recurse for each of the two up to `last`, in one pass.
 template <class First, class Second>
 void RecurseSideBySide(const First& first, const Second& second, int last) {
@@ -218,7 +221,7 @@ bool CFormular::RecurseTogether(_qxresult& first, const FuncArgs& firstArgs, _qx
         return false;
       }
     }
-    const auto chain = [last](SeriesCall& call) {
+    const auto chain = [](SeriesCall& call) {
       call.Shape();
       const double divisor = AtLeastOne(call.Arg(1)[0]) + 1.0;
       const int seed = call.FirstBar(0);

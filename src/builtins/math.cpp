@@ -215,6 +215,9 @@ struct OfTwo {
   void operator()(Cell a, Cell b, _qxvalue& out) const { function(a, b, out); }
 };
 
+template <class Function>
+OfTwo(Function) -> OfTwo<Function>;
+
 }  // namespace
 
 void CFormular::Func_MATH(_qxresult& result, const FuncArgs& args) {

@@ -367,6 +367,9 @@ uint32_t FromEnvironment(const char* name, uint32_t otherwise) {
   return text ? static_cast<uint32_t>(std::strtoul(text, nullptr, 10)) : otherwise;
 }
 
+// The largest difference between two doubles that counted as the same, relative to the larger.
+double g_largestDifference = 0;
+
 bool SameCell(const _qxvalue& a, const _qxvalue& b) {
   if (a.GetTag() != b.GetTag()) return false;
   if (a.IsText()) return std::string_view(a.ToString()) == b.ToString();
@@ -374,7 +377,12 @@ bool SameCell(const _qxvalue& a, const _qxvalue& b) {
   const double x = a.ToDouble();
   const double y = b.ToDouble();
   if (std::isnan(x) || std::isnan(y)) return std::isnan(x) && std::isnan(y);
-  return x == y || std::fabs(x - y) <= 1e-9 * std::max({1.0, std::fabs(x), std::fabs(y)});
+  if (x == y) return true;
+  const double scale = std::max({1.0, std::fabs(x), std::fabs(y)});
+  if (std::fabs(x - y) > 1e-9 * scale) return false;
+  g_largestDifference =
+      std::max(g_largestDifference, std::fabs(x - y) / std::max(std::fabs(x), std::fabs(y)));
+  return true;
 }
 
 std::string Show(const _qxvalue& cell) {
@@ -559,6 +567,8 @@ TEST_F(RandomUpdateTest, AnUpdateGivesWhatAFullCalculationGives) {
   }
   std::printf("%d of %u formulas compiled, %d steps, %d forgiven\n", compiled, formulas, steps,
               forgiven);
+  std::printf("the largest difference of an update from a full calculation: %.3g relative\n",
+              g_largestDifference);
   EXPECT_GT(compiled, static_cast<int>(formulas) / 2);
 }
 
