@@ -326,21 +326,45 @@ void SlideSpreads(Numbers x, int first, int length, int bars, double trust, Writ
 }
 
 // X and N for a function of the one-pass spread, `value(spread, n)`.
-template <class Value>
+// How a function of the one-pass spread reads it: over n(n - 1) or n², and whether as its root.
+struct SpreadReading {
+  bool sample;  // over n(n - 1)
+  bool root;    // of the magnitude
+
+  Outcome operator()(double spread, int n) const {
+    if (sample && n < 2) return Outcome::Unwritten();
+    const double variance = (root ? std::fabs(spread) : spread) / n / (sample ? n - 1 : n);
+    return root ? std::sqrt(variance) : variance;
+  }
+
+  // The same for the full road with one length, by a factor made once instead of two divisions a
+  // bar: it rounds once more, a few parts in 10^16, where a value may move by 1e-12. Spreads so
+  // small that their quotient would lose digits below the normal doubles go the long way.
+  auto ForLength(int n) const {
+    const double factor = 1 / (static_cast<double>(n) * (sample ? n - 1 : n));
+    return [reading = *this, n, factor](double spread) -> Outcome {
+      if (!(std::fabs(spread) >= 1e-280)) return reading(spread, n);
+      const double variance = (reading.root ? std::fabs(spread) : spread) * factor;
+      return reading.root ? std::sqrt(variance) : variance;
+    };
+  }
+};
+
 void OfSpread(CFormular& f, _qxresult& result, const FuncArgs& args, Smallest smallest,
-              double trust, Value value) {
+              double trust, SpreadReading reading) {
   SeriesCall call(f, result, args);
   if (!call.AcceptsNumbers({0})) return;
   const Numbers x = {call.Arg(0)};
   OverWindows(
       call, 1, smallest,
-      [x, value](int start, int n) {
-        return value(OnePassSpread(FromStart<Numbers>(x, start), n), n);
+      [x, reading](int start, int n) {
+        return reading(OnePassSpread(FromStart<Numbers>(x, start), n), n);
       },
       [x](int bar) { return x.IsEmpty(bar); },
-      [&call, x, trust, value](int first, int length) {
+      [&call, x, trust, reading](int first, int length) {
+        const auto value = reading.ForLength(length);
         SlideSpreads(x, first, length, call.BarCount(), trust,
-                     [&](int bar, double spread) { value(spread, length).WriteTo(call[bar]); });
+                     [&](int bar, double spread) { value(spread).WriteTo(call[bar]); });
       });
 }
 
@@ -426,10 +450,7 @@ void CFormular::Func_FORCAST(_qxresult& result, const FuncArgs& args) {
 }
 
 void CFormular::Func_STD(_qxresult& result, const FuncArgs& args) {
-  OfSpread(*this, result, args, kTwoBars, kDeviationTrust, [](double spread, int n) -> Outcome {
-    if (n < 2) return Outcome::Unwritten();
-    return std::sqrt(std::fabs(spread) / n / (n - 1));
-  });
+  OfSpread(*this, result, args, kTwoBars, kDeviationTrust, {.sample = true, .root = true});
 }
 
 void CFormular::Func_STDDEV(_qxresult& result, const FuncArgs& args) {
@@ -441,20 +462,16 @@ void CFormular::Func_STDDEV(_qxresult& result, const FuncArgs& args) {
 }
 
 void CFormular::Func_STDP(_qxresult& result, const FuncArgs& args) {
-  OfSpread(*this, result, args, kOneBar, kDeviationTrust,
-           [](double spread, int n) -> Outcome { return std::sqrt(std::fabs(spread) / n / n); });
+  OfSpread(*this, result, args, kOneBar, kDeviationTrust, {.sample = false, .root = true});
 }
 
 void CFormular::Func_VAR(_qxresult& result, const FuncArgs& args) {
-  OfSpread(*this, result, args, kTwoBars, kVarianceTrust, [](double spread, int n) -> Outcome {
-    if (n < 2) return Outcome::Unwritten();
-    return spread / n / (n - 1);
-  });
+  OfSpread(*this, result, args, kTwoBars, kVarianceTrust, {.sample = true, .root = false});
 }
 
 void CFormular::Func_VARP(_qxresult& result, const FuncArgs& args) {
   OfSpread(*this, result, args, kTwoBarsOrOnePerBar, kVarianceTrust,
-           [](double spread, int n) -> Outcome { return spread / n / n; });
+           {.sample = false, .root = false});
 }
 
 void CFormular::Func_COVAR(_qxresult& result, const FuncArgs& args) {
