@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -47,8 +48,35 @@ void SetWhole(_qxvalue& out, double whole) {
 
 // A function of a number that gives a double.
 template <class Real>
-auto Plain(Real real) {
-  return [real](Cell x, _qxvalue& out) { out.SetDouble(real(x.ToDouble())); };
+struct Plain {
+  Real real;
+
+  void operator()(Cell x, _qxvalue& out) const { out.SetDouble(real(x.ToDouble())); }
+};
+
+template <class Real>
+Plain(Real) -> Plain<Real>;
+
+// Runs of doubles that overwrite no text are computed a chunk at a time from the cells' bytes,
+// without a test a cell; `each(start, end)` takes any other chunk. The bars of the cells must all
+// be their own.
+template <class Fast, class Each>
+void ByChunks(BarRange bars, const _qxvalue* const* inputs, int inputCount, _qxvalue* cells,
+              Fast fast, Each each) {
+  constexpr int kChunk = 256;
+  for (int start = bars.First(); start < bars.End(); start += kChunk) {
+    const int end = std::min(start + kChunk, bars.End());
+    const size_t count = static_cast<size_t>(end - start);
+    bool doubles = !HoldsAnyText({cells + start, count});
+    for (int i = 0; doubles && i < inputCount; ++i) {
+      doubles = AllDoubles({inputs[i] + start, count});
+    }
+    if (!doubles) {
+      each(start, end);
+      continue;
+    }
+    for (int bar = start; bar < end; ++bar) fast(bar);
+  }
 }
 
 // Defined where `inDomain` holds; elsewhere the cell is emptied, as for an argument without a
@@ -121,7 +149,17 @@ void MapEach(CFormular& f, _qxresult& result, const _qxresult& x, OnEmpty onEmpt
   result.Resize(x.Count(), f.m_valuePool);
   const Elements in = x.View();
   _qxvalue* const cells = result.cells.data();
-  for (const int bar : f.BarsToCompute(x.Count())) apply(in[bar], cells[bar]);
+  const BarRange bars = f.BarsToCompute(x.Count());
+  if constexpr (requires { function.real; }) {
+    const _qxvalue* const input = x.cells.data();
+    return ByChunks(
+        bars, &input, 1, cells,
+        [&](int bar) { PutDouble(cells[bar], function.real(DoubleIn(input[bar]))); },
+        [&](int start, int end) {
+          for (int bar = start; bar < end; ++bar) apply(in[bar], cells[bar]);
+        });
+  }
+  for (const int bar : bars) apply(in[bar], cells[bar]);
 }
 
 // The arguments of MAX, MIN, MOD and POW, read by bar.
@@ -174,10 +212,30 @@ void Combine(CFormular& f, _qxresult& result, const FuncArgs& args, Function fun
     if (args.size() == 2) {
       const Elements a = x[0];
       const Elements b = x[1];
-      for (const int bar : call.Bars()) {
-        if (!a[bar].IsEmpty() && !b[bar].IsEmpty()) function(a[bar], b[bar], call[bar]);
+      const auto each = [&](int start, int end) {
+        for (int bar = start; bar < end; ++bar) {
+          if (!a[bar].IsEmpty() && !b[bar].IsEmpty()) function(a[bar], b[bar], call[bar]);
+        }
+      };
+      const BarRange bars = call.Bars();
+      if constexpr (requires { function.Of(0.0, 0.0); }) {
+        // A series and a series or a single number, as MAX(CLOSE-LC,0).
+        const _qxvalue single = *b.Cells();
+        const std::optional<int> step = b.StepBefore(bars.End());
+        if (a.StepBefore(bars.End()) == 1 && (step == 1 || (step == 0 && single.IsNumber()))) {
+          const bool both = step == 1;
+          const _qxvalue* const inputs[] = {a.Cells(), b.Cells()};
+          const double number = single.ToDouble();
+          return ByChunks(
+              bars, inputs, both ? 2 : 1, &call[0],
+              [&](int bar) {
+                const double other = both ? DoubleIn(inputs[1][bar]) : number;
+                PutDouble(call[bar], function.Of(DoubleIn(inputs[0][bar]), other));
+              },
+              each);
+        }
       }
-      return;
+      return each(bars.First(), bars.End());
     }
   }
   for (const int bar : call.Bars()) {
@@ -200,9 +258,10 @@ struct Extreme {
   }
 
   void operator()(Cell a, Cell b, _qxvalue& out) const {
-    const double candidate = b.ToDouble();
-    out.SetDouble(beats(candidate, a.ToDouble()) ? candidate : a.ToDouble());
+    out.SetDouble(Of(a.ToDouble(), b.ToDouble()));
   }
+
+  double Of(double a, double b) const { return beats(b, a) ? b : a; }
 };
 
 template <class Function>

@@ -1,4 +1,5 @@
 // Operators, statements and functions, from text to values.
+#include <algorithm>
 #include <cmath>
 
 #include "support/series_cases.h"
@@ -118,11 +119,15 @@ TEST_F(LanguageTest, OperatorsOverLongSeriesTreatEveryCell) {
   Values closes(480);
   for (size_t bar = 0; bar < closes.size(); ++bar) closes[bar] = bar % 97 == 5 ? kEmpty : bar * 0.5;
   Chart chart(closes);
-  ASSERT_TRUE(chart.Calc("X:=C/V; S:X*2-X; T:2-X;"));
+  ASSERT_TRUE(chart.Calc("X:=C/V; S:X*2-X; T:2-X; M:MAX(X,100); N:MIN(X,O*50); A:ABS(X-100);"));
   for (int bar = 0; bar < 480; ++bar) {
     const double x = closes[bar];
-    ASSERT_EQ(chart.Line(0)[bar], x == kEmpty ? kEmpty : x * 2 - x) << bar;
-    ASSERT_EQ(chart.Line(1)[bar], x == kEmpty ? kEmpty : 2 - x) << bar;
+    const auto unless = [x](double value) { return x == kEmpty ? kEmpty : value; };
+    ASSERT_EQ(chart.Line(0)[bar], unless(x * 2 - x)) << bar;
+    ASSERT_EQ(chart.Line(1)[bar], unless(2 - x)) << bar;
+    ASSERT_EQ(chart.Line(2)[bar], unless(std::max(x, 100.0))) << bar;
+    ASSERT_EQ(chart.Line(3)[bar], unless(std::min(x, 50.0))) << bar;
+    ASSERT_EQ(chart.Line(4)[bar], unless(std::fabs(x - 100))) << bar;
   }
 }
 
