@@ -57,28 +57,6 @@ struct Plain {
 template <class Real>
 Plain(Real) -> Plain<Real>;
 
-// Runs of doubles that overwrite no text are computed a chunk at a time from the cells' bytes,
-// without a test a cell; `each(start, end)` takes any other chunk. The bars of the cells must all
-// be their own.
-template <class Fast, class Each>
-void ByChunks(BarRange bars, const _qxvalue* const* inputs, int inputCount, _qxvalue* cells,
-              Fast fast, Each each) {
-  constexpr int kChunk = 256;
-  for (int start = bars.First(); start < bars.End(); start += kChunk) {
-    const int end = std::min(start + kChunk, bars.End());
-    const size_t count = static_cast<size_t>(end - start);
-    bool doubles = !HoldsAnyText({cells + start, count});
-    for (int i = 0; doubles && i < inputCount; ++i) {
-      doubles = AllDoubles({inputs[i] + start, count});
-    }
-    if (!doubles) {
-      each(start, end);
-      continue;
-    }
-    for (int bar = start; bar < end; ++bar) fast(bar);
-  }
-}
-
 // Defined where `inDomain` holds; elsewhere the cell is emptied, as for an argument without a
 // value, rather than holding a NaN. NaN is in no domain.
 template <class InDomain, class Real>
@@ -153,7 +131,7 @@ void MapEach(CFormular& f, _qxresult& result, const _qxresult& x, OnEmpty onEmpt
   if constexpr (requires { function.real; }) {
     const _qxvalue* const input = x.cells.data();
     return ByChunks(
-        bars, &input, 1, cells,
+        bars.First(), bars.End(), &input, 1, cells,
         [&](int bar) { PutDouble(cells[bar], function.real(DoubleIn(input[bar]))); },
         [&](int start, int end) {
           for (int bar = start; bar < end; ++bar) apply(in[bar], cells[bar]);
@@ -227,7 +205,7 @@ void Combine(CFormular& f, _qxresult& result, const FuncArgs& args, Function fun
           const _qxvalue* const inputs[] = {a.Cells(), b.Cells()};
           const double number = single.ToDouble();
           return ByChunks(
-              bars, inputs, both ? 2 : 1, &call[0],
+              bars.First(), bars.End(), inputs, both ? 2 : 1, &call[0],
               [&](int bar) {
                 const double other = both ? DoubleIn(inputs[1][bar]) : number;
                 PutDouble(call[bar], function.Of(DoubleIn(inputs[0][bar]), other));

@@ -3,6 +3,7 @@
 // data.
 #pragma once
 
+#include <algorithm>
 #include <cstring>
 #include <span>
 
@@ -39,6 +40,28 @@ inline void PutDouble(_qxvalue& cell, double value) {
   auto* const bytes = reinterpret_cast<unsigned char*>(&cell);
   bytes[0] = static_cast<unsigned char>(_qxvalue::Tag::kDouble);
   std::memcpy(bytes + 1, &value, sizeof value);
+}
+
+// Runs of doubles that overwrite no text are computed a chunk at a time from the cells' bytes,
+// without a test a cell: `fast(bar)` computes each cell of the bars [first, end) whose inputs are
+// all doubles and whose cell holds no text, and `each(start, stop)` takes any other chunk.
+template <class Fast, class Each>
+void ByChunks(int first, int end, const _qxvalue* const* inputs, int inputCount, _qxvalue* cells,
+              Fast fast, Each each) {
+  constexpr int kChunk = 256;
+  for (int start = first; start < end; start += kChunk) {
+    const int stop = std::min(start + kChunk, end);
+    const size_t count = static_cast<size_t>(stop - start);
+    bool doubles = !HoldsAnyText({cells + start, count});
+    for (int i = 0; doubles && i < inputCount; ++i) {
+      doubles = AllDoubles({inputs[i] + start, count});
+    }
+    if (!doubles) {
+      each(start, stop);
+      continue;
+    }
+    for (int bar = start; bar < stop; ++bar) fast(bar);
+  }
 }
 
 }  // namespace tovmir

@@ -29,52 +29,44 @@ bool ArithmeticOverBars(Elements left, Elements right, BarRange bars, _qxvalue* 
                         Operation operation) {
   const std::optional<int> leftStep = left.StepBefore(bars.End());
   const std::optional<int> rightStep = right.StepBefore(bars.End());
-  // A chunk of doubles that overwrites no text is computed from the bytes, without a test a cell.
-  constexpr int kChunk = 256;
-  const auto chunks = [bars](auto each) {
-    for (int start = bars.First(); start < bars.End(); start += kChunk) {
-      each(start, std::min(start + kChunk, bars.End()));
-    }
-  };
-  const auto doubles = [](const _qxvalue* run, int start, int end) {
-    return AllDoubles({run + start, static_cast<size_t>(end - start)});
-  };
-  const auto noText = [cells](int start, int end) {
-    return !HoldsAnyText({cells + start, static_cast<size_t>(end - start)});
-  };
   if (leftStep == 1 && rightStep == 1) {
-    const _qxvalue* const a = left.Cells();
-    const _qxvalue* const b = right.Cells();
-    chunks([&](int start, int end) {
-      if (doubles(a, start, end) && doubles(b, start, end) && noText(start, end)) {
-        for (int bar = start; bar < end; ++bar) {
-          PutDouble(cells[bar], operation(DoubleIn(a[bar]), DoubleIn(b[bar])));
-        }
-        return;
-      }
-      for (int bar = start; bar < end; ++bar) Arithmetic(a[bar], b[bar], cells[bar], operation);
-    });
+    const _qxvalue* const inputs[] = {left.Cells(), right.Cells()};
+    const _qxvalue* const a = inputs[0];
+    const _qxvalue* const b = inputs[1];
+    ByChunks(
+        bars.First(), bars.End(), inputs, 2, cells,
+        [&](int bar) { PutDouble(cells[bar], operation(DoubleIn(a[bar]), DoubleIn(b[bar]))); },
+        [&](int start, int stop) {
+          for (int bar = start; bar < stop; ++bar) {
+            Arithmetic(a[bar], b[bar], cells[bar], operation);
+          }
+        });
   } else if ((leftStep == 1 && rightStep == 0) || (leftStep == 0 && rightStep == 1)) {
     const bool seriesFirst = leftStep == 1;
     const _qxvalue* const series = seriesFirst ? left.Cells() : right.Cells();
     const _qxvalue single = seriesFirst ? *right.Cells() : *left.Cells();
     const double number = single.ToDouble();
-    chunks([&](int start, int end) {
-      if (single.IsNumber() && doubles(series, start, end) && noText(start, end)) {
-        for (int bar = start; bar < end; ++bar) {
-          const double value = DoubleIn(series[bar]);
-          PutDouble(cells[bar], seriesFirst ? operation(value, number) : operation(number, value));
-        }
-        return;
-      }
-      for (int bar = start; bar < end; ++bar) {
+    const auto each = [&](int start, int stop) {
+      for (int bar = start; bar < stop; ++bar) {
         if (seriesFirst) {
           Arithmetic(series[bar], single, cells[bar], operation);
         } else {
           Arithmetic(single, series[bar], cells[bar], operation);
         }
       }
-    });
+    };
+    if (!single.IsNumber()) {
+      each(bars.First(), bars.End());
+    } else {
+      ByChunks(
+          bars.First(), bars.End(), &series, 1, cells,
+          [&](int bar) {
+            const double value = DoubleIn(series[bar]);
+            PutDouble(cells[bar],
+                      seriesFirst ? operation(value, number) : operation(number, value));
+          },
+          each);
+    }
   } else {
     for (const int bar : bars) Arithmetic(left[bar], right[bar], cells[bar], operation);
   }
