@@ -269,23 +269,23 @@ void CFormular::Func_MATH(_qxresult& result, const FuncArgs& args) {
 
   switch (args.id()) {
     case Id::kAbs:
-      return each(Plain([](double v) { return std::fabs(v); }));
+      return each(Plain{[](double v) { return std::fabs(v); }});
     case Id::kAcos:
-      return each(Plain([](double v) { return std::acos(std::clamp(v, -1.0, 1.0)); }));
+      return each(Plain{[](double v) { return std::acos(std::clamp(v, -1.0, 1.0)); }});
     case Id::kAsin:
-      return each(Plain([](double v) { return std::asin(std::clamp(v, -1.0, 1.0)); }));
+      return each(Plain{[](double v) { return std::asin(std::clamp(v, -1.0, 1.0)); }});
     case Id::kAtan:
-      return each(Plain([](double v) { return std::atan(v); }));
+      return each(Plain{[](double v) { return std::atan(v); }});
     case Id::kCeiling:
-      return each(Plain([](double v) { return std::ceil(v); }));
+      return each(Plain{[](double v) { return std::ceil(v); }});
     case Id::kCos:
-      return each(Plain([](double v) { return std::cos(v); }));
+      return each(Plain{[](double v) { return std::cos(v); }});
     case Id::kExp:
-      return each(Plain([](double v) { return std::exp(v); }));
+      return each(Plain{[](double v) { return std::exp(v); }});
     case Id::kFloor:
-      return each(Plain([](double v) { return std::floor(v); }));
+      return each(Plain{[](double v) { return std::floor(v); }});
     case Id::kFracPart:
-      return each(Plain([](double v) { return v - WholePart(v); }));
+      return each(Plain{[](double v) { return v - WholePart(v); }});
     case Id::kIntPart:
       return each([](Cell in, _qxvalue& out) {
         if (in.IsInt()) {
@@ -311,13 +311,13 @@ void CFormular::Func_MATH(_qxresult& result, const FuncArgs& args) {
         SetWhole(out, std::trunc(v >= 0 ? v + 0.5 : v - 0.5));
       });
     case Id::kSin:
-      return each(Plain([](double v) { return std::sin(v); }));
+      return each(Plain{[](double v) { return std::sin(v); }});
     case Id::kSgn: {
       const double tolerance = HasCells(x) ? kSeriesSignTolerance : kScalarSignTolerance;
       return each([tolerance](Cell in, _qxvalue& out) { Sign(in, out, tolerance); });
     }
     case Id::kTan:
-      return each(Plain([](double v) { return std::tan(v); }));
+      return each(Plain{[](double v) { return std::tan(v); }});
     case Id::kMax:
       return Combine(*this, result, args, Extreme<std::greater<double>>{});
     case Id::kMin:
