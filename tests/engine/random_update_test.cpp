@@ -367,8 +367,15 @@ uint32_t FromEnvironment(const char* name, uint32_t otherwise) {
   return text ? static_cast<uint32_t>(std::strtoul(text, nullptr, 10)) : otherwise;
 }
 
-// The largest difference between two doubles that counted as the same, relative to the larger.
-double g_largestDifference = 0;
+// The largest differences between two doubles that counted as the same: relative to the larger,
+// with the two, and relative to the larger or 1, as the tolerance is.
+struct Difference {
+  double relative = 0;
+  double first = 0;
+  double second = 0;
+  double scaled = 0;
+};
+Difference g_largest;
 
 bool SameCell(const _qxvalue& a, const _qxvalue& b) {
   if (a.GetTag() != b.GetTag()) return false;
@@ -380,8 +387,9 @@ bool SameCell(const _qxvalue& a, const _qxvalue& b) {
   if (x == y) return true;
   const double scale = std::max({1.0, std::fabs(x), std::fabs(y)});
   if (std::fabs(x - y) > 1e-9 * scale) return false;
-  g_largestDifference =
-      std::max(g_largestDifference, std::fabs(x - y) / std::max(std::fabs(x), std::fabs(y)));
+  const double relative = std::fabs(x - y) / std::max(std::fabs(x), std::fabs(y));
+  if (relative > g_largest.relative) g_largest = {relative, x, y, g_largest.scaled};
+  g_largest.scaled = std::max(g_largest.scaled, std::fabs(x - y) / scale);
   return true;
 }
 
@@ -567,8 +575,10 @@ TEST_F(RandomUpdateTest, AnUpdateGivesWhatAFullCalculationGives) {
   }
   std::printf("%d of %u formulas compiled, %d steps, %d forgiven\n", compiled, formulas, steps,
               forgiven);
-  std::printf("the largest difference of an update from a full calculation: %.3g relative\n",
-              g_largestDifference);
+  std::printf(
+      "the largest difference of an update from a full calculation: %.3g relative (%.17g and "
+      "%.17g), %.3g relative to the larger or 1\n",
+      g_largest.relative, g_largest.first, g_largest.second, g_largest.scaled);
   EXPECT_GT(compiled, static_cast<int>(formulas) / 2);
 }
 
