@@ -239,7 +239,15 @@ struct Extreme {
     out.SetDouble(Of(a.ToDouble(), b.ToDouble()));
   }
 
-  double Of(double a, double b) const { return beats(b, a) ? b : a; }
+  // b when it beats a, else a: as std::max and std::min choose, which compile without a branch.
+  double Of(double a, double b) const {
+    if constexpr (std::is_same_v<Beats, std::greater<double>>) {
+      return std::max(a, b);
+    } else {
+      static_assert(std::is_same_v<Beats, std::less<double>>);
+      return std::min(a, b);
+    }
+  }
 };
 
 template <class Function>
