@@ -63,6 +63,13 @@ inline double EmaStep(double average, double element, double divisor) {
   return average + difference * 2 / divisor;
 }
 
+// The next average of EMA with one length for all bars, whose divisor is read once.
+auto EmaStepOfOneLength(const SeriesCall& call) {
+  return [x = call.Arg(0), divisor = AtLeastOne(call.Arg(1)[0]) + 1.0](double average, int bar) {
+    return EmaStep(average, x[bar].ToDouble(), divisor);
+  };
+}
+
 template <class Next>
 void RecurseOverAll(const SeriesCall& call, Seed seed, Next next) {
   const int first = call.FirstBar(0);
@@ -93,10 +100,14 @@ struct Weights {
   }
 };
 
+// The next average of SMA with one pair of weights.
+auto SmaStep(Elements x, Weights weights) {
+  return
+      [x, weights](double average, int bar) { return weights.Blend(average, x[bar].ToDouble()); };
+}
+
 void SmaWithFixedWeights(const SeriesCall& call, Weights weights) {
-  const auto next = [x = call.Arg(0), weights](double average, int bar) {
-    return weights.Blend(average, x[bar].ToDouble());
-  };
+  const auto next = SmaStep(call.Arg(0), weights);
   const int first = call.FirstBar(0);
   const int64_t firstWritten = int64_t{first} + weights.total - 1;
   if (call.IsFull()) {
@@ -223,12 +234,8 @@ bool CFormular::RecurseTogether(_qxresult& first, const FuncArgs& firstArgs, _qx
     }
     const auto chain = [](SeriesCall& call) {
       call.Shape();
-      const double divisor = AtLeastOne(call.Arg(1)[0]) + 1.0;
       const int seed = call.FirstBar(0);
-      return Chain{&call[0], call.Arg(0), seed, int64_t{seed} + 1,
-                   [x = call.Arg(0), divisor](double average, int bar) {
-                     return EmaStep(average, x[bar].ToDouble(), divisor);
-                   }};
+      return Chain{&call[0], call.Arg(0), seed, int64_t{seed} + 1, EmaStepOfOneLength(call)};
     };
     RecurseSideBySide(chain(a), chain(b), last);
     return true;
@@ -247,9 +254,7 @@ bool CFormular::RecurseTogether(_qxresult& first, const FuncArgs& firstArgs, _qx
       call.Shape();
       const int seed = call.FirstBar(0);
       return Chain{&call[0], call.Arg(0), seed, int64_t{seed} + pair.total - 1,
-                   [x = call.Arg(0), pair](double average, int bar) {
-                     return pair.Blend(average, x[bar].ToDouble());
-                   }};
+                   SmaStep(call.Arg(0), pair)};
     };
     RecurseSideBySide(chain(a, weights[0]), chain(b, weights[1]), last);
     return true;
@@ -272,11 +277,7 @@ void CFormular::Func_EMA(_qxresult& result, const FuncArgs& args) {
   if (!call.AcceptsNumbers({0, 1})) return;
   const Elements x = call.Arg(0);
   if (call.IsFull() && !call.IsSeries(1)) {
-    // One length for all bars: its divisor is read once.
-    const double divisor = AtLeastOne(call.Arg(1)[0]) + 1.0;
-    return RecurseOverAll(call, Seed::kLeftEmpty, [x, divisor](double average, int bar) {
-      return EmaStep(average, x[bar].ToDouble(), divisor);
-    });
+    return RecurseOverAll(call, Seed::kLeftEmpty, EmaStepOfOneLength(call));
   }
   const auto next = [x, n = call.Arg(1)](double average, int bar) {
     return EmaStep(average, x[bar].ToDouble(), AtLeastOne(n[bar]) + 1.0);

@@ -12,6 +12,13 @@
 namespace tovmir {
 namespace {
 
+// Empties those of `count` cells that hold a text.
+void ReleaseEach(_qxvalue* cells, int count) {
+  for (int i = 0; i < count; ++i) {
+    if (cells[i].IsText()) cells[i].Clear();
+  }
+}
+
 #ifdef __SSE2__
 
 // Sixteen cells fill nine vectors exactly; their tags lie at every ninth byte.
@@ -111,11 +118,7 @@ struct WideBlock {
   size_t done = 0;
   for (; count - done >= kWideCells; done += kWideCells) {
     _qxvalue* const block = cells + done;
-    if (HoldsText(LoadWide(block))) {
-      for (int i = 0; i < kWideCells; ++i) {
-        if (block[i].IsText()) block[i].Clear();
-      }
-    }
+    if (HoldsText(LoadWide(block))) ReleaseEach(block, kWideCells);
   }
   return done;
 }
@@ -159,15 +162,10 @@ void ReleaseTexts(std::span<_qxvalue> cells) {
 #endif
 #ifdef __SSE2__
   for (; end - cell >= kBlockCells; cell += kBlockCells) {
-    if (!HoldsText(Load(cell))) continue;
-    for (int i = 0; i < kBlockCells; ++i) {
-      if (cell[i].IsText()) cell[i].Clear();
-    }
+    if (HoldsText(Load(cell))) ReleaseEach(cell, kBlockCells);
   }
 #endif
-  for (; cell < end; ++cell) {
-    if (cell->IsText()) cell->Clear();
-  }
+  ReleaseEach(cell, static_cast<int>(end - cell));
 }
 
 void ZeroCells(std::span<_qxvalue> cells) {

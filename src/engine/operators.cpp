@@ -25,7 +25,7 @@ void Arithmetic(Cell a, Cell b, _qxvalue& out, Operation operation) {
 // Without the index checks where the operands allow it, and with the commonest case first: two
 // doubles, or a double and a single number, which is read once.
 template <class Operation>
-bool ArithmeticOverBars(Elements left, Elements right, BarRange bars, _qxvalue* cells,
+void ArithmeticOverBars(Elements left, Elements right, BarRange bars, _qxvalue* cells,
                         Operation operation) {
   const std::optional<int> leftStep = left.StepBefore(bars.End());
   const std::optional<int> rightStep = right.StepBefore(bars.End());
@@ -70,7 +70,6 @@ bool ArithmeticOverBars(Elements left, Elements right, BarRange bars, _qxvalue* 
   } else {
     for (const int bar : bars) Arithmetic(left[bar], right[bar], cells[bar], operation);
   }
-  return true;
 }
 
 void Divide(Cell a, Cell b, _qxvalue& out) {
@@ -102,7 +101,8 @@ bool ApplyBinary(Id id, Subtype subtype, Elements left, Elements right, BarRange
     return true;
   };
   const auto arithmetic = [&](auto operation) {
-    return ArithmeticOverBars(left, right, bars, cells, operation);
+    ArithmeticOverBars(left, right, bars, cells, operation);
+    return true;
   };
   const auto needingBoth = [&](auto test) {
     return each([=](Cell a, Cell b, _qxvalue& out) {
