@@ -1,7 +1,9 @@
 // The moving averages.
-#include <array>
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <optional>
 
 #include "builtins/series_call.h"
 
@@ -183,12 +185,13 @@ struct Chain {
   int64_t firstWritten;
   Next next;
 
-  double Start() const {
+  // Inline wherever they are used, so that an average never waits on the stack.
+  [[gnu::always_inline]] double Start() const {
     const double average = x[seed].ToDouble();
     if (seed >= firstWritten) cells[seed].SetDouble(average);
     return average;
   }
-  double Step(double average, int bar) const {
+  [[gnu::always_inline]] double Step(double average, int bar) const {
     const double value = next(average, bar);
     if (bar >= firstWritten) cells[bar].SetDouble(value);
     return value;
@@ -215,51 +218,152 @@ void RecurseSideBySide(const First& first, const Second& second, int last) {
   }
 }
 
+// What a full call of EMA with one length, or of SMA with one pair of weights, needs to run as a
+// chain.
+struct ChainPlan {
+  Id id;
+  Weights weights;
+};
+
+// The lengths and weights alone, for a call whose input is known to be numbers.
+std::optional<ChainPlan> PlanOfLengths(const FuncArgs& args) {
+  if (args.id() == Id::kEma) {
+    if (args[1].subtype != Subtype::kNumber || args[1].IsSeries()) return std::nullopt;
+    return ChainPlan{Id::kEma, {}};
+  }
+  if (args.id() == Id::kSma && !args[1].IsSeries() && !args[2].IsSeries()) {
+    const Weights weights = {args[1].Value().ToInt(), args[2].Value().ToInt()};
+    if (weights.IsValid()) return ChainPlan{Id::kSma, weights};
+  }
+  return std::nullopt;
+}
+
+std::optional<ChainPlan> PlanOf(const FuncArgs& args) {
+  if (args[0].subtype != Subtype::kNumber) return std::nullopt;
+  return PlanOfLengths(args);
+}
+
+// Shapes the call's result and gives `run` its chain from `seed` on, the first bar on which the
+// call's input has a value, or the bar count where it has none.
+template <class Run>
+void WithChain(SeriesCall& call, const ChainPlan& plan, int seed, Run run) {
+  call.Shape();
+  if (plan.id == Id::kEma) {
+    return run(Chain{&call[0], call.Arg(0), seed, int64_t{seed} + 1, EmaStepOfOneLength(call)});
+  }
+  run(Chain{&call[0], call.Arg(0), seed, int64_t{seed} + plan.weights.total - 1,
+            SmaStep(call.Arg(0), plan.weights)});
+}
+
+// The first bar on which a chain's result has a value, or the bar count.
+template <class Chain>
+int FirstWritten(const Chain& chain, int barCount) {
+  return static_cast<int>(std::min<int64_t>(chain.firstWritten, barCount));
+}
+
+// The next average of a chain that starts at its seed, as `Recurse` would give it at `bar`.
+template <class Chain>
+[[gnu::always_inline]] inline double Advance(const Chain& chain, double average, int bar) {
+  if (bar < chain.seed) return average;
+  return bar == chain.seed ? chain.Start() : chain.Step(average, bar);
+}
+
 }  // namespace
 
 bool CFormular::RecurseTogether(_qxresult& first, const FuncArgs& firstArgs, _qxresult& second,
                                 const FuncArgs& secondArgs) {
-  const Id id = firstArgs.id();
-  if (secondArgs.id() != id || m_curBar != kAllBars || m_barCount <= 0) return false;
+  if (m_curBar != kAllBars || m_barCount <= 0) return false;
+  const std::optional<ChainPlan> one = PlanOf(firstArgs);
+  const std::optional<ChainPlan> other = PlanOf(secondArgs);
+  if (!one || !other) return false;
   SeriesCall a(*this, first, firstArgs);
   SeriesCall b(*this, second, secondArgs);
+  WithChain(a, *one, a.FirstBar(0), [&](const auto& chainA) {
+    WithChain(b, *other, b.FirstBar(0),
+              [&](const auto& chainB) { RecurseSideBySide(chainA, chainB, m_barCount - 1); });
+  });
+  return true;
+}
+
+bool CFormular::RecurseFollowed(_qxresult& lead, const FuncArgs& leadArgs, _qxresult& follower,
+                                const FuncArgs& followerArgs) {
+  if (m_curBar != kAllBars || m_barCount <= 0 || &followerArgs[0] != &lead) return false;
+  const std::optional<ChainPlan> leading = PlanOf(leadArgs);
+  const std::optional<ChainPlan> following = PlanOfLengths(followerArgs);
+  if (!leading || !following) return false;
+  SeriesCall a(*this, lead, leadArgs);
+  SeriesCall c(*this, follower, followerArgs);
+  WithChain(a, *leading, a.FirstBar(0), [&](const auto& chainA) {
+    WithChain(c, *following, FirstWritten(chainA, m_barCount),
+              [&](const auto& chainC) { RecurseSideBySide(chainA, chainC, m_barCount - 1); });
+  });
+  return true;
+}
+
+bool CFormular::RecurseTogetherFollowed(_qxresult& first, const FuncArgs& firstArgs,
+                                        _qxresult& second, const FuncArgs& secondArgs, Id bridge,
+                                        _qxresult& follower, const FuncArgs& followerArgs) {
+  if (m_curBar != kAllBars || m_barCount <= 0) return false;
+  if (bridge != Id::kAdd && bridge != Id::kSubtract && bridge != Id::kMultiply) return false;
+  const std::optional<ChainPlan> one = PlanOf(firstArgs);
+  const std::optional<ChainPlan> other = PlanOf(secondArgs);
+  const std::optional<ChainPlan> following = PlanOfLengths(followerArgs);
+  if (!one || !other || !following) return false;
+  // The follower's input is the bridge's result, bar by bar as the operator computes it.
+  _qxresult bridged;
+  bridged.SetKind(ResultKind::kSeries, Subtype::kNumber);
+  bridged.cells = Series(m_barCount, m_valuePool, Series::ToBeOverwritten());
+  FuncArgs bridgedArgs(followerArgs.id());
+  bridgedArgs.Add(bridged);
+  for (int i = 1; i < followerArgs.size(); ++i) bridgedArgs.Add(followerArgs[i]);
+
+  SeriesCall a(*this, first, firstArgs);
+  SeriesCall b(*this, second, secondArgs);
+  SeriesCall c(*this, follower, bridgedArgs);
   const int last = m_barCount - 1;
-  if (id == Id::kEma) {
-    for (const FuncArgs* args : {&firstArgs, &secondArgs}) {
-      const _qxresult& length = (*args)[1];
-      if ((*args)[0].subtype != Subtype::kNumber || length.subtype != Subtype::kNumber ||
-          length.IsSeries()) {
-        return false;
+  const auto run = [&](const auto& chainA, const auto& chainB, auto operation) {
+    // Below both leads' first values the operator gives nothing, and the follower has not begun.
+    const int seed = std::max(FirstWritten(chainA, m_barCount), FirstWritten(chainB, m_barCount));
+    _qxvalue* const input = bridged.cells.data();
+    const _qxvalue* const left = &a[0];
+    const _qxvalue* const right = &b[0];
+    WithChain(c, *following, seed, [&](const auto& chainC) {
+      double averageA = 0;
+      double averageB = 0;
+      double averageC = 0;
+      const auto join = [&](int bar) {
+        PutDouble(input[bar], operation(DoubleIn(left[bar]), DoubleIn(right[bar])));
+      };
+      // Until the last of the three has begun, and then without a test.
+      int bar = std::min(chainA.seed, chainB.seed);
+      for (; bar <= std::min(seed, last); ++bar) {
+        averageA = Advance(chainA, averageA, bar);
+        averageB = Advance(chainB, averageB, bar);
+        if (bar < seed) continue;
+        join(bar);
+        averageC = chainC.Start();
       }
-    }
-    const auto chain = [](SeriesCall& call) {
-      call.Shape();
-      const int seed = call.FirstBar(0);
-      return Chain{&call[0], call.Arg(0), seed, int64_t{seed} + 1, EmaStepOfOneLength(call)};
-    };
-    RecurseSideBySide(chain(a), chain(b), last);
-    return true;
-  }
-  if (id == Id::kSma) {
-    std::array<Weights, 2> weights = {};
-    for (int i = 0; i < 2; ++i) {
-      const FuncArgs& args = i == 0 ? firstArgs : secondArgs;
-      if (args[0].subtype != Subtype::kNumber || args[1].IsSeries() || args[2].IsSeries()) {
-        return false;
+      for (; bar <= last; ++bar) {
+        averageA = chainA.Step(averageA, bar);
+        averageB = chainB.Step(averageB, bar);
+        join(bar);
+        averageC = chainC.Step(averageC, bar);
       }
-      weights[i] = {args[1].Value().ToInt(), args[2].Value().ToInt()};
-      if (!weights[i].IsValid()) return false;
-    }
-    const auto chain = [](SeriesCall& call, Weights pair) {
-      call.Shape();
-      const int seed = call.FirstBar(0);
-      return Chain{&call[0], call.Arg(0), seed, int64_t{seed} + pair.total - 1,
-                   SmaStep(call.Arg(0), pair)};
-    };
-    RecurseSideBySide(chain(a, weights[0]), chain(b, weights[1]), last);
-    return true;
-  }
-  return false;
+    });
+  };
+  WithChain(a, *one, a.FirstBar(0), [&](const auto& chainA) {
+    WithChain(b, *other, b.FirstBar(0), [&](const auto& chainB) {
+      switch (bridge) {
+        case Id::kAdd:
+          return run(chainA, chainB, std::plus());
+        case Id::kSubtract:
+          return run(chainA, chainB, std::minus());
+        default:
+          return run(chainA, chainB, std::multiplies());
+      }
+    });
+  });
+  return true;
 }
 
 void CFormular::Func_MA(_qxresult& result, const FuncArgs& args) {

@@ -110,6 +110,12 @@ const _qxresult& expression::EvalNode(CFormular& f, Node& node) {
   }
   node.lastRun = f.m_runNumber;
   node.result = &node.own;
+  // Its lead, in the statement before, computed it in the same pass (LinkFollower). Runs count
+  // from 1.
+  if (node.aheadRun == f.m_runNumber && node.aheadRun != 0) {
+    NoteScalarChange(node.own, node.seen);
+    return node.own;
+  }
   switch (node.token.kind) {
     case TokenKind::kOperator:
     case TokenKind::kFunction:
@@ -136,6 +142,7 @@ const _qxresult& expression::EvalNode(CFormular& f, Node& node) {
 }
 
 void expression::CallBuiltinFunction(CFormular& f, Node& node) {
+  if (node.follower && IsChainable(node) && MayLead(f, node)) return EvalWithFollower(f, node);
   // A bar-by-bar pass visits every bar anyway.
   const bool mayWiden = !m_inBarByBarPass;
   const ScopedValue current(f.m_curBar, node.alwaysWhole && mayWiden ? kAllBars : f.m_curBar);
@@ -157,7 +164,9 @@ bool expression::EvalOperands(CFormular& f, Node& node) {
   for (size_t i = 0; i < node.operands.size(); ++i) {
     if (i + 1 < node.operands.size() &&
         MayEvaluateTogether(f, node.operands[i], node.operands[i + 1])) {
-      EvalTogether(f, node.operands[i], node.operands[i + 1]);
+      const bool bridges = node.follower && node.token.kind == TokenKind::kOperator &&
+                           node.operands.size() == 2 && MayLead(f, node);
+      EvalTogether(f, node.operands[i], node.operands[i + 1], bridges ? &node : nullptr);
       judge(i++);
     } else {
       EvalNode(f, node.operands[i]);
@@ -173,12 +182,8 @@ bool expression::EvalOperands(CFormular& f, Node& node) {
 // do not read the first's result, and only in a full evaluation, outside loops.
 bool expression::MayEvaluateTogether(const CFormular& f, const Node& first,
                                      const Node& second) const {
-  const auto recurses = [](const Node& node) {
-    return node.token.kind == TokenKind::kFunction && !node.sameAs && !node.cache &&
-           (node.routine == &CFormular::Func_EMA || node.routine == &CFormular::Func_SMA);
-  };
   if (!m_isPure || f.m_curBar != kAllBars || f.m_bInLoop || m_inBarByBarPass) return false;
-  if (!recurses(first) || second.routine != first.routine || !recurses(second)) return false;
+  if (!IsChainable(first) || second.routine != first.routine || !IsChainable(second)) return false;
   const auto readsFirst = [&first](const auto& self, const Node& node) -> bool {
     if (node.sameAs == &first) return true;
     return std::ranges::any_of(node.operands,
@@ -187,40 +192,103 @@ bool expression::MayEvaluateTogether(const CFormular& f, const Node& first,
   return !readsFirst(readsFirst, second);
 }
 
-void expression::EvalTogether(CFormular& f, Node& first, Node& second) {
+bool expression::IsChainable(const Node& node) {
+  return node.token.kind == TokenKind::kFunction && !node.sameAs && !node.cache &&
+         (node.routine == &CFormular::Func_EMA || node.routine == &CFormular::Func_SMA);
+}
+
+// `bridge` is the operator of the two, when its follower may run in their pass.
+void expression::EvalTogether(CFormular& f, Node& first, Node& second, Node* bridge) {
   for (Node* node : {&first, &second}) {
     node->lastRun = f.m_runNumber;
     node->result = &node->own;
     EvalOperands(f, *node);
   }
-  DispatchTogether(f, first, second);
+  if (bridge) EvalFollowerOperands(f, *bridge->follower);
+  DispatchTogether(f, first, second, bridge);
   for (Node* node : {&first, &second}) {
     node->own.changed = true;
     NoteScalarChange(node->own, node->seen);
   }
 }
 
-[[gnu::noinline]] void expression::DispatchTogether(CFormular& f, Node& first, Node& second) {
-  const auto argsOf = [](const Node& node) {
-    FuncArgs args(node.token.id());
-    for (const Node& operand : node.operands) args.Add(*operand.result);
-    return args;
-  };
-  const FuncArgs firstArgs = argsOf(first);
-  const FuncArgs secondArgs = argsOf(second);
+FuncArgs expression::ArgsOf(const Node& node) {
+  FuncArgs args(node.token.id());
+  for (const Node& operand : node.operands) args.Add(*operand.result);
+  return args;
+}
+
+// The follower reads `input` in place of the variable that its statement names.
+FuncArgs expression::FollowerArgs(const Node& follower, _qxresult& input) {
+  FuncArgs args(follower.token.id());
+  args.Add(input);
+  for (size_t i = 1; i < follower.operands.size(); ++i) args.Add(*follower.operands[i].result);
+  return args;
+}
+
+void expression::MarkAhead(const CFormular& f, Node& follower) {
+  follower.aheadRun = f.m_runNumber;
+  follower.own.changed = true;
+}
+
+[[gnu::noinline]] void expression::DispatchTogether(CFormular& f, Node& first, Node& second,
+                                                    Node* bridge) {
+  const FuncArgs firstArgs = ArgsOf(first);
+  const FuncArgs secondArgs = ArgsOf(second);
   first.own.SetNull();
   second.own.SetNull();
+  if (bridge) {
+    Node& follower = *bridge->follower;
+    const FuncArgs followerArgs = FollowerArgs(follower, first.own);
+    follower.own.SetNull();
+    if (f.RecurseTogetherFollowed(first.own, firstArgs, second.own, secondArgs, bridge->token.id(),
+                                  follower.own, followerArgs)) {
+      return MarkAhead(f, follower);
+    }
+  }
   if (!f.RecurseTogether(first.own, firstArgs, second.own, secondArgs)) {
     (f.*first.routine)(first.own, firstArgs);
     (f.*second.routine)(second.own, secondArgs);
   }
 }
 
+// A lead computes its follower only where two calls could pair (MayEvaluateTogether), and where the
+// variable that the follower reads takes the lead's series whole.
+bool expression::MayLead(const CFormular& f, const Node& lead) const {
+  const _qxresult* const variable = lead.follower->operands.front().Variable();
+  return m_isPure && f.m_curBar == kAllBars && !f.m_bInLoop && !m_inBarByBarPass && variable &&
+         variable->IsSeries();
+}
+
+// Constants and parameters, which the lead's statement may evaluate as well as the follower's.
+void expression::EvalFollowerOperands(CFormular& f, Node& follower) {
+  for (size_t i = 1; i < follower.operands.size(); ++i) EvalNode(f, follower.operands[i]);
+}
+
+void expression::EvalWithFollower(CFormular& f, Node& lead) {
+  EvalOperands(f, lead);
+  EvalFollowerOperands(f, *lead.follower);
+  DispatchFollowed(f, lead);
+  lead.own.changed = true;
+}
+
+[[gnu::noinline]] void expression::DispatchFollowed(CFormular& f, Node& lead) {
+  Node& follower = *lead.follower;
+  const FuncArgs leadArgs = ArgsOf(lead);
+  const FuncArgs followerArgs = FollowerArgs(follower, lead.own);
+  lead.own.SetNull();
+  follower.own.SetNull();
+  if (f.RecurseFollowed(lead.own, leadArgs, follower.own, followerArgs)) {
+    MarkAhead(f, follower);
+  } else {
+    (f.*lead.routine)(lead.own, leadArgs);
+  }
+}
+
 // Kept apart so that the argument block is not on the stack at every level of the recursion.
 [[gnu::noinline]] void expression::Dispatch(CFormular& f, Node& node) const {
   if (!node.routine) return;
-  FuncArgs args(node.token.id());
-  for (const Node& operand : node.operands) args.Add(*operand.result);
+  const FuncArgs args = ArgsOf(node);
 
   // A global takes its initial value once, not in every run.
   if (m_keyword == Id::kGlobal && args.id() == Id::kAssign && args[0].subtype != Subtype::kUnset) {

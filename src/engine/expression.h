@@ -30,11 +30,19 @@ class expression {
   // their subtrees, for the later such statements to take their results (expression_tree.cpp).
   class SharedCalls {
    public:
-    void clear() { m_nodes.clear(); }
+    void clear() {
+      m_nodes.clear();
+      m_lastValue = nullptr;
+      m_lastTarget = nullptr;
+    }
 
    private:
     friend class expression;
     std::unordered_multimap<uint64_t, void*> m_nodes;  // of Node
+    // The value of the statement prepared last, where it may lead a recursive average of the next
+    // statement, and the variable that it assigns.
+    void* m_lastValue = nullptr;  // of Node
+    const _qxresult* m_lastTarget = nullptr;
   };
 
   // How an assignment that reads its own target is computed.
@@ -95,6 +103,11 @@ class expression {
     bool isShared = false;  // some node's sameAs
     uint64_t lastRun = 0;   // the run that last evaluated it
 
+    // The recursive average of the next statement that reads what this node computes, and may be
+    // computed in the same pass over the bars; and, in that follower, the run in which it was.
+    Node* follower = nullptr;
+    uint64_t aheadRun = 0;
+
     _qxresult own;
     _qxresult* result = nullptr;  // of the last evaluation: its own, a variable's or the cache's
     _qxresult seen;               // that result without its cells, to tell when a scalar changes
@@ -106,6 +119,8 @@ class expression {
   bool BuildOrder(CFormular& f, int maxNesting);
   static Shape CheckNode(const Node& node);
   void ShareRepeats(SharedCalls& shared);
+  void LinkFollower(SharedCalls& shared);
+  static bool IsChainable(const Node& node);
 
   // expression.cpp
   void Evaluate(CFormular& f, int bar);
@@ -114,8 +129,15 @@ class expression {
   void CallBuiltinFunction(CFormular& f, Node& node);
   bool EvalOperands(CFormular& f, Node& node);
   bool MayEvaluateTogether(const CFormular& f, const Node& first, const Node& second) const;
-  void EvalTogether(CFormular& f, Node& first, Node& second);
-  static void DispatchTogether(CFormular& f, Node& first, Node& second);
+  void EvalTogether(CFormular& f, Node& first, Node& second, Node* bridge);
+  static void DispatchTogether(CFormular& f, Node& first, Node& second, Node* bridge);
+  bool MayLead(const CFormular& f, const Node& lead) const;
+  void EvalFollowerOperands(CFormular& f, Node& follower);
+  void EvalWithFollower(CFormular& f, Node& lead);
+  static void DispatchFollowed(CFormular& f, Node& lead);
+  static FuncArgs ArgsOf(const Node& node);
+  static FuncArgs FollowerArgs(const Node& follower, _qxresult& input);
+  static void MarkAhead(const CFormular& f, Node& follower);
   void CallLocalFunction(CFormular& f, Node& node);
   void Dispatch(CFormular& f, Node& node) const;
   void SetEndState(CFormular& f) const;

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "engine/expression.h"
 #include "engine/formular.h"
@@ -177,7 +178,45 @@ bool expression::BuildOrder(CFormular& f, int maxNesting) {
   m_nesting = builder.Nesting();
   if (m_nesting > maxNesting) return false;
   ShareRepeats(f.m_sharedCalls);
+  LinkFollower(f.m_sharedCalls);
   return true;
+}
+
+// A recursive average of the variable that the statement before assigned, as DEA:EMA(DIF,9) after
+// DIF:EMA(CLOSE,12)-EMA(CLOSE,26), or D:SMA(K,3,1) after K:SMA(RSV,3,1), may be computed in the
+// pass over the bars that computes that variable, so that their chains of divisions overlap. Both
+// are unconditional statements of the main program, one after the other, so that nothing assigns
+// the variable between them, and both are pure. The lead is the value of its statement: a
+// recursive average, or two joined by +, - or *; the follower is the value of its own, and its
+// other operands are constants or parameters.
+void expression::LinkFollower(SharedCalls& shared) {
+  Node* const lead = static_cast<Node*>(std::exchange(shared.m_lastValue, nullptr));
+  const _qxresult* const leadTarget = std::exchange(shared.m_lastTarget, nullptr);
+  if (!m_isUnconditional || !m_isPure || m_selfReference != SelfReference::kNone) return;
+  if (m_root->token.id() != Id::kAssign || m_root->operands.size() != 2) return;
+  _qxresult* const target = m_root->operands[0].Variable();
+  Node& value = m_root->operands[1];
+  if (!target || value.sameAs || value.isShared) return;
+
+  const auto isConstant = [](const Node& node) {
+    return node.token.kind == TokenKind::kConstant || node.token.kind == TokenKind::kParameter;
+  };
+  if (lead && IsChainable(value) && value.operands.size() >= 2 &&
+      value.operands.front().Variable() == leadTarget && leadTarget != target &&
+      std::all_of(std::next(value.operands.begin()), value.operands.end(), isConstant)) {
+    lead->follower = &value;
+  }
+
+  const Id id = value.token.id();
+  const bool joinsTwo = value.token.kind == TokenKind::kOperator && value.operands.size() == 2 &&
+                        (id == Id::kAdd || id == Id::kSubtract || id == Id::kMultiply) &&
+                        IsChainable(value.operands[0]) &&
+                        value.operands[1].routine == value.operands[0].routine &&
+                        IsChainable(value.operands[1]);
+  if (IsChainable(value) || joinsTwo) {
+    shared.m_lastValue = &value;
+    shared.m_lastTarget = target;
+  }
 }
 
 // Within one expression a repeated call, such as both LLV(LOW,9) of KDJ's RSV, is computed once:

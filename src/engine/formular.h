@@ -149,10 +149,19 @@ class CFormular {
   // averages.cpp
   void Func_MA(_qxresult& result, const FuncArgs& args);
   void Func_EMA(_qxresult& result, const FuncArgs& args);
-  // Two full calls of EMA, or two of SMA, with one length each, in one pass over the bars, so that
-  // their chains of divisions overlap; false, with nothing done, for any other pair.
+  // Two full calls of EMA or SMA, with one length or pair of weights each, in one pass over the
+  // bars, so that their chains of divisions overlap; false, with nothing done, for any other pair.
   bool RecurseTogether(_qxresult& first, const FuncArgs& firstArgs, _qxresult& second,
                        const FuncArgs& secondArgs);
+  // As RecurseTogether, where the follower's input is the lead's result (`followerArgs[0]` is
+  // `lead`), which it reads bar by bar as the lead writes it.
+  bool RecurseFollowed(_qxresult& lead, const FuncArgs& leadArgs, _qxresult& follower,
+                       const FuncArgs& followerArgs);
+  // Two side by side, and a follower whose input is `bridge` (+, - or *) of their results, which
+  // the operator will compute again; the follower's first argument is not read.
+  bool RecurseTogetherFollowed(_qxresult& first, const FuncArgs& firstArgs, _qxresult& second,
+                               const FuncArgs& secondArgs, Id bridge, _qxresult& follower,
+                               const FuncArgs& followerArgs);
   void Func_MEMA(_qxresult& result, const FuncArgs& args);
   void Func_SMA(_qxresult& result, const FuncArgs& args);
   void Func_DMA(_qxresult& result, const FuncArgs& args);

@@ -82,6 +82,67 @@ TEST_F(LookbackTest, AveragesSideBySideGiveWhatEachGivesAlone) {
   }
 }
 
+// An average that reads the line of the statement just before, where that line is an average or
+// two joined by an operator, runs in the same pass over the bars as that line. Every line must be,
+// to the last bit, what it is where another statement stands between the two, and a tick must give
+// what a fresh calculation gives.
+TEST_F(LookbackTest, AveragesOfTheLineBeforeGiveWhatTheyGiveApart) {
+  const Values closes = {kEmpty, 3,  4, kEmpty, 7.5, 2, 9, 1e6, -3, 5, 5, 0.25, 6,
+                         8,      -1, 2, 3,      4,   1, 7, 2,   6,  9, 1, 3,    5};
+  const char* const kCases[] = {
+      "A:EMA(X,3);| R:EMA(A,7);",
+      "A:SMA(X,5,2);| R:SMA(A,3,1);",
+      "A:=EMA(REF(X,4),3);| R:SMA(A,4,1);",
+      "A:SMA(X,3,1);| R:EMA(A,0.5);",
+      "A:EMA(X,3)-EMA(X,7);| R:EMA(A,4);",
+      "A:=EMA(REF(X,6),2)*EMA(X,5);| R:SMA(A,3,2);",
+      "A:=SMA(X,3,1)+SMA(REF(X,2),4,1);| R:EMA(A,3);",
+      "A:=SMA(X,2,2);| R:EMA(A,3);",
+      "A:=EMA(X,3);| R:SMA(A,3,0);",
+      "A:=EMA(X,3);| R:EMA(A,N);",
+      "A:=EMA(X,3);| B:EMA(A,4);| R:EMA(B,5);",
+      "A:=0; A:=EMA(X,3);| R:EMA(A,4);",
+      "A:=EMA(REF(X,40),3)-EMA(X,2);| R:EMA(A,3);",
+      "K:SMA(X,3,1);| D:SMA(K,3,1);| J:3*K-2*D;",
+  };
+  const auto replaced = [](std::string text, const char* by) {
+    for (size_t at = text.find('|'); at != std::string::npos; at = text.find('|', at)) {
+      text.replace(at, 1, by);
+    }
+    return text;
+  };
+  const std::string prefix = "X:=C/V; N:=O*4; ";
+  for (const char* text : kCases) {
+    const std::string together = prefix + replaced(text, "");
+    const std::string apart = prefix + replaced(text, " Z:=0;");
+    Chart fused(closes);
+    Chart alone(closes);
+    ASSERT_TRUE(fused.Calc(together)) << together;
+    ASSERT_TRUE(alone.Calc(apart)) << apart;
+    const auto expectSame = [&](const Chart& actual, const Chart& expected, const char* when) {
+      ASSERT_EQ(actual.lineCount, expected.lineCount) << together;
+      for (int line = 0; line < actual.lineCount; ++line) {
+        const Values a = actual.Line(line);
+        const Values b = expected.Line(line);
+        ASSERT_EQ(a.size(), b.size()) << together;
+        for (size_t bar = 0; bar < a.size(); ++bar) {
+          EXPECT_EQ(std::bit_cast<uint64_t>(a[bar]), std::bit_cast<uint64_t>(b[bar]))
+              << together << ", " << when << ", line " << line << ", bar " << bar << ": " << a[bar]
+              << " against " << b[bar];
+        }
+      }
+    };
+    expectSame(fused, alone, "calculated");
+
+    fused.bars.back().close = 4;
+    ASSERT_TRUE(fused.Update(together));
+    Chart fresh(closes);
+    fresh.bars = fused.bars;
+    ASSERT_TRUE(fresh.Calc(together));
+    expectSame(fused, fresh, "after a tick");
+  }
+}
+
 TEST_F(LookbackTest, Extremes) {
   const SeriesCase kCases[] = {
       {"HHV(X,3)", {E, 1, 5, 5, 2, 1, 0}, {E, 1, 5, 5, 5, 5, 2}},
