@@ -9,6 +9,10 @@
 #include <type_traits>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "builtins/series_call.h"
 
 namespace tovmir {
@@ -239,14 +243,19 @@ struct Extreme {
     out.SetDouble(Of(a.ToDouble(), b.ToDouble()));
   }
 
-  // b when it beats a, else a: as std::max and std::min choose, which compile without a branch.
+  // b when it beats a, else a, as std::max and std::min choose. The compiler may make a branch of
+  // those, which on prices that wander goes either way; the instruction gives its first operand
+  // where that beats the second, and the second otherwise, also for a NaN, and has none.
   double Of(double a, double b) const {
-    if constexpr (std::is_same_v<Beats, std::greater<double>>) {
-      return std::max(a, b);
-    } else {
-      static_assert(std::is_same_v<Beats, std::less<double>>);
-      return std::min(a, b);
-    }
+    static constexpr bool kMax = std::is_same_v<Beats, std::greater<double>>;
+    static_assert(kMax || std::is_same_v<Beats, std::less<double>>);
+#if defined(__SSE2__)
+    const __m128d first = _mm_set_sd(b);
+    const __m128d second = _mm_set_sd(a);
+    return _mm_cvtsd_f64(kMax ? _mm_max_sd(first, second) : _mm_min_sd(first, second));
+#else
+    return kMax ? std::max(a, b) : std::min(a, b);
+#endif
   }
 };
 
