@@ -1,6 +1,11 @@
 // The fields of the security's own bars and of its market's index, and the numbers of bars.
 #include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstring>
 #include <iterator>
+#include <optional>
+#include <span>
 #include <utility>
 
 #include "builtins/bar_fields.h"
@@ -32,9 +37,74 @@ const char* IndexCode(int marketType) {
   }
 }
 
+constexpr size_t kPlainFields = 6;
+
+// Where a bar keeps the price or count that the word reads as a double, for the words whose values
+// are those doubles as they stand.
+std::optional<size_t> PlainFieldOf(Id id) {
+  switch (id) {
+    case Id::kOpen:
+      return offsetof(tag_HISDAT, open);
+    case Id::kHigh:
+      return offsetof(tag_HISDAT, high);
+    case Id::kLow:
+      return offsetof(tag_HISDAT, low);
+    case Id::kClose:
+      return offsetof(tag_HISDAT, close);
+    case Id::kVol:
+      return offsetof(tag_HISDAT, volume);
+    case Id::kAmount:
+      return offsetof(tag_HISDAT, amount);
+    default:
+      return std::nullopt;
+  }
+}
+
 }  // namespace
 
+// Over a long history the bars do not stay in the cache from one field's pass to the next, so a
+// full calculation that reads one such field fills, in the same pass, every other that the program
+// names and this run has not yet computed, as each would be filled on its own.
+void CFormular::FillPlainFields(_qxresult& result, size_t field) {
+  struct Target {
+    _qxvalue* cells;
+    size_t field;
+  };
+  std::array<Target, kPlainFields> targets;
+  size_t count = 0;
+  const auto add = [&](_qxresult& series, size_t offset) {
+    series.SetKind(ResultKind::kSeries, Subtype::kNumber);
+    series.cells = Series(m_barCount, m_valuePool, Series::ToBeOverwritten());
+    targets[count++] = {series.cells.data(), offset};
+  };
+  add(result, field);
+  for (auto& [id, entry] : m_cache) {
+    const std::optional<size_t> offset = PlainFieldOf(id);
+    if (!offset || &entry.result == &result || !entry.stale || entry.result.Count() > 0) continue;
+    add(entry.result, *offset);
+    entry.stale = false;
+  }
+  // A block of bars at a time, which stays in the nearest cache while each field is read from it.
+  constexpr int kBlock = 256;
+  const auto* const bytes = reinterpret_cast<const unsigned char*>(Bars().data());
+  for (int start = 0; start < m_barCount; start += kBlock) {
+    const int end = std::min(start + kBlock, m_barCount);
+    for (const Target& target : std::span(targets).first(count)) {
+      const unsigned char* at = bytes + start * sizeof(tag_HISDAT) + target.field;
+      for (int bar = start; bar < end; ++bar, at += sizeof(tag_HISDAT)) {
+        double value;
+        std::memcpy(&value, at, sizeof value);
+        PutDouble(target.cells[bar], value);
+      }
+    }
+  }
+}
+
 void CFormular::Func_HISDATA(_qxresult& result, const FuncArgs& args) {
+  if (const std::optional<size_t> field = PlainFieldOf(args.id());
+      field && m_curBar == kAllBars && m_barCount > 0) {
+    return FillPlainFields(result, *field);
+  }
   SeriesCall call(*this, result, args);
   call.Shape();
   if (args.id() == Id::kHisExpDays || args.id() == Id::kHisExpDate) {

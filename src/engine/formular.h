@@ -169,6 +169,7 @@ class CFormular {
 
   // bar_data.cpp
   void Func_HISDATA(_qxresult& result, const FuncArgs& args);
+  void FillPlainFields(_qxresult& result, size_t field);
   void Func_INDEXDATA(_qxresult& result, const FuncArgs& args);
   void Func_DATACOUNT(_qxresult& result, const FuncArgs& args);
   void Func_VISBARCOUNT(_qxresult& result, const FuncArgs& args);

@@ -37,6 +37,36 @@ TEST_F(BarDataTest, EachWordReadsItsField) {
   EXPECT_THAT(chart.Line(), AreValues({11.5}));
 }
 
+// A full calculation reads all the prices that the formula names in one pass over the bars. Each
+// line must still be its own field, over more bars than that pass takes at a time, and after a
+// tick.
+TEST_F(BarDataTest, ThePricesOfOneFormulaAreEachTheirOwn) {
+  chart.bars = MakeBars(Values(300, 1));
+  const auto set = [this](int index, double base) {
+    tag_HISDAT& bar = chart.bars[index];
+    bar.open = base + 0.1, bar.high = base + 0.2, bar.low = base + 0.3, bar.close = base + 0.4;
+    bar.volume = base + 0.5, bar.amount = base + 0.6;
+  };
+  for (int i = 0; i < 300; ++i) set(i, i);
+  const std::string text = "A:VOL; B:L; X:IF(C>150,AMOUNT,O); D:H; E:C;";
+  const auto expectFields = [this](const char* when) {
+    for (int i = 0; i < 300; ++i) {
+      const tag_HISDAT& bar = chart.bars[i];
+      const double expected[] = {bar.volume, bar.low, bar.close > 150 ? bar.amount : bar.open,
+                                 bar.high, bar.close};
+      for (int line = 0; line < 5; ++line) {
+        ASSERT_EQ(chart.Line(line)[i], expected[line])
+            << when << ", line " << line << ", bar " << i;
+      }
+    }
+  };
+  ASSERT_TRUE(chart.Calc(text));
+  expectFields("calculated");
+  set(299, 1000);
+  ASSERT_TRUE(chart.Update(text));
+  expectFields("after a tick");
+}
+
 TEST_F(BarDataTest, ABarIsUpEqualOrDown) {
   EXPECT_THAT(Calculate("ISUP*100+ISEQUAL*10+ISDOWN", {1.1, 1.000000001, 0.9}),
               AreValues({100, 10, 1}));
