@@ -1,7 +1,12 @@
 // The highest and the lowest value of a window, and how many bars ago it was.
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "builtins/series_call.h"
@@ -122,6 +127,77 @@ class SlidingExtreme {
   int m_unordered = -1;  // the latest bar that holds no order
 };
 
+// The longest window that ScanShortWindows takes.
+constexpr int kLongestShortWindow = 16;
+
+// The rest of the scans of `count` windows of `length` values from `values` on, each begun with its
+// first value in `best`.
+template <Side kSide>
+[[gnu::always_inline]] inline void ScanWindows(const double* values, double* best, int count,
+                                               int length) {
+  for (int k = 1; k < length; ++k) {
+    for (int j = 0; j < count; ++j) {
+      const double candidate = values[j + k];
+      best[j] = Extreme<kSide>::Replaces(candidate, best[j]) ? candidate : best[j];
+    }
+  }
+}
+
+#ifdef TOVMIR_WIDE_RUNS
+template <Side kSide>
+[[gnu::target("avx2")]] void ScanWindowsWide(const double* values, double* best, int count,
+                                             int length) {
+  ScanWindows<kSide>(values, best, count, length);
+}
+#endif
+
+// Whether every value is finite: their exponents, without a branch.
+bool AllFinite(const double* values, int count) {
+  constexpr uint64_t kExponent = 0x7FF0000000000000u;
+  uint64_t infinite = 0;
+  for (int i = 0; i < count; ++i) {
+    infinite |=
+        static_cast<uint64_t>((std::bit_cast<uint64_t>(values[i]) & kExponent) == kExponent);
+  }
+  return infinite == 0;
+}
+
+// A short window is scanned as it stands, for a block of bars side by side: each window goes
+// through the comparisons of Extreme::OfWindow, in its order, and those of neighbouring windows run
+// together. Where every value is finite, a scan of each window is what the rules give, for a window
+// keeps its extreme until it leaves only where the scan from the window's first bar would come to
+// the same one. From the first full window on, to `write(bar, value)`; false, at the first value
+// that is not finite, for the rules' own way to take over.
+template <Side kSide, class Write>
+bool ScanShortWindows(Elements x, int first, int length, int barCount, Write write) {
+  constexpr int kBlock = 256;
+  std::array<double, kBlock + kLongestShortWindow - 1> values;
+  std::array<double, kBlock> best;
+  for (int block = first + length - 1; block < barCount; block += kBlock) {
+    const int count = std::min(kBlock, barCount - block);
+    const int from = block - (length - 1);
+    const int read = count + length - 1;
+    const std::span<const _qxvalue> cells(x.Cells() + from, static_cast<size_t>(read));
+    if (x.StepBefore(from + read) == 1 && AllDoubles(cells)) {
+      for (int i = 0; i < read; ++i) values[i] = DoubleIn(cells[i]);
+    } else {
+      for (int i = 0; i < read; ++i) values[i] = x[from + i].ToDouble();
+    }
+    if (!AllFinite(values.data(), read)) return false;
+    std::copy_n(values.begin(), count, best.begin());
+#ifdef TOVMIR_WIDE_RUNS
+    if (HasWideVectors()) {
+      ScanWindowsWide<kSide>(values.data(), best.data(), count, length);
+    } else
+#endif
+    {
+      ScanWindows<kSide>(values.data(), best.data(), count, length);
+    }
+    for (int j = 0; j < count; ++j) write(block + j, best[j]);
+  }
+  return true;
+}
+
 template <Side kSide, Answer kAnswer>
 void FindExtremes(SeriesCall call) {
   using Best = Extreme<kSide>;
@@ -149,6 +225,17 @@ void FindExtremes(SeriesCall call) {
   const bool sinceFirst = call.IntArg(1) == 0;
   const int length = sinceFirst ? call.BarCount() : call.IntArg(1);
 
+  if (kAnswer == Answer::kValue && call.IsFull() && length <= kLongestShortWindow &&
+      length < call.BarCount() - first) {
+    // The result comes in empty, and the rules' own way writes every bar again.
+    const bool scanned =
+        ScanShortWindows<kSide>(x, first, length, call.BarCount(),
+                                [&call](int bar, double value) { PutDouble(call[bar], value); });
+    if (scanned) {
+      for (const int bar : BarRange(first, first + length - 1)) write(bar, scan(bar, length));
+      return;
+    }
+  }
   if (call.IsFull()) {
     // The window is scanned again only when the extreme has left it, and then only where the
     // sliding extreme cannot tell where the scan would end. A window that never fills needs none.

@@ -71,9 +71,7 @@ bool HoldsText(const Block& block) {
   return found != 0;
 }
 
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#define TOVMIR_WIDE_RUNS 1
-
+#ifdef TOVMIR_WIDE_RUNS
 // The same on processors that have 32-byte vectors: 32 cells fill nine of them.
 constexpr int kWideCells = 32;
 
@@ -136,6 +134,12 @@ struct WideBlock {
   return done;
 }
 
+#endif
+#endif
+
+}  // namespace
+
+#ifdef TOVMIR_WIDE_RUNS
 bool HasWideVectors() {
   static const bool has = [] {
     __builtin_cpu_init();
@@ -143,11 +147,7 @@ bool HasWideVectors() {
   }();
   return has;
 }
-
 #endif
-#endif
-
-}  // namespace
 
 void ClearCells(std::span<_qxvalue> cells) {
   ReleaseTexts(cells);

@@ -11,6 +11,13 @@
 
 namespace tovmir {
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+// Routines built a second time for the processor's 32-byte vectors run that build where it has
+// them.
+#define TOVMIR_WIDE_RUNS 1
+bool HasWideVectors();
+#endif
+
 // Empties every cell. An emptied cell's payload is zero.
 void ClearCells(std::span<_qxvalue> cells);
 

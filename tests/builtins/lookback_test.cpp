@@ -180,7 +180,8 @@ std::vector<_qxvalue> RandomCells(std::mt19937& random) {
   stepWeights[pick(4)] = 1;
   std::discrete_distribution<int> stepKind(stepWeights.begin(), stepWeights.end());
 
-  std::vector<_qxvalue> cells(pick(200));
+  // Some are long enough for the short windows to be scanned in more than one block.
+  std::vector<_qxvalue> cells(pick(8) == 0 ? 300 + pick(400) : pick(200));
   double value = std::array{0.0, 20.0, -3.0, 1e6, 1e9}[pick(5)];
   for (int bar = pick(4); bar < std::ssize(cells); ++bar) {
     const double steps[] = {uniform(0, 1), uniform(0, 1e-8), 0.6e-8, 0};
@@ -259,7 +260,7 @@ TEST_F(LookbackTest, ExtremesOfOneLengthFollowTheSlidingWindow) {
     std::ranges::copy(cells, x.cells.Cells().begin());
 
     const int anyLength = 1 + static_cast<int>(random() % std::max(bars, 1));
-    for (const int length : {1, 2, 3, 60, bars, bars + 5, anyLength}) {
+    for (const int length : {1, 2, 3, 9, 16, 17, 60, bars, bars + 5, anyLength}) {
       _qxresult n;
       n.SetScalar(_qxvalue(length));
       FuncArgs args(Id::kNone);
