@@ -135,10 +135,10 @@ struct AlignedLine {
   std::vector<RefRecord> records;  // by own bar, and beyond them as many as the other bars
 };
 
-AlignedLine AlignLine(CFormular& f, const Series& values, std::span<const tag_HISDAT> otherBars,
-                      uint16_t period) {
+AlignedLine AlignLine(CFormular& f, std::span<const _qxvalue> values,
+                      std::span<const tag_HISDAT> otherBars, uint16_t period) {
   AlignedLine line;
-  line.cells.assign(values.Cells().begin(), values.Cells().end());
+  line.cells.assign(values.begin(), values.end());
   const int otherCount = static_cast<int>(otherBars.size());
   line.records.resize(std::max(otherCount, f.m_barCount));
   for (int j = 0; j < otherCount; ++j) {
@@ -147,7 +147,7 @@ AlignedLine AlignLine(CFormular& f, const Series& values, std::span<const tag_HI
     std::memcpy(record.time, &bar, sizeof record.time);
     record.index = static_cast<uint32_t>(j);
     // Only the bytes, uncounted: the value itself stays in the line.
-    if (j < values.size()) {
+    if (j < std::ssize(values)) {
       std::memcpy(record.cell, static_cast<const void*>(&values[j]), sizeof(_qxvalue));
     }
   }
@@ -338,7 +338,7 @@ void CFormular::Func_STKINDI(_qxresult& result, const FuncArgs& args) {
 
   auto entry = std::make_shared<RefIndiInfo>(RefIndiInfo{name, security, std::move(given), {}});
   for (const CaclOutPut& output : sub.m_outputs) {
-    entry->lines.push_back(AlignLine(*this, output.values, sub.Bars(), security.period));
+    entry->lines.push_back(AlignLine(*this, output.Values(), sub.Bars(), security.period));
   }
   m_refIndis.push_back(entry);
   if (*line < std::ssize(entry->lines)) FillFromLine(*this, result, args, entry->lines[*line]);
@@ -365,7 +365,7 @@ void CFormular::Func_STKCALC(_qxresult& result, const FuncArgs& args) {
   }
   if (!RunNested(*this, *sub) || sub->m_outputs.empty()) return;
   FillFromLine(*this, result, args,
-               AlignLine(*this, sub->m_outputs.front().values, sub->Bars(), security.period));
+               AlignLine(*this, sub->m_outputs.front().Values(), sub->Bars(), security.period));
 }
 
 }  // namespace tovmir

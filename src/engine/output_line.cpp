@@ -114,12 +114,13 @@ struct HostArray {
 };
 
 // Takes and returns the array by value, because the entry's packed fields cannot be referred to.
-HostArray CopyToHost(const Series& source, HostArray array) {
-  if (array.capacity < source.size()) {
-    const int capacity = source.size() + kSpareHostCells;
+HostArray CopyToHost(std::span<const _qxvalue> source, HostArray array) {
+  const int count = static_cast<int>(source.size());
+  if (array.capacity < count) {
+    const int capacity = count + kSpareHostCells;
     delete[] std::exchange(array, {new _qxvalue[capacity], capacity}).cells;
   }
-  CopyCells(source.Cells(), array.cells);
+  CopyCells(source, array.cells);
   return array;
 }
 
@@ -135,6 +136,19 @@ void CaclOutPut::Collect(const _qxresult& variable, std::span<const tag_HISDAT> 
                          : isCandles          ? kCandlePlanes * barCount
                                               : 0;
 
+  // A line of numbers that is the variable's series as it stands reads the variable's cells; only
+  // a signal, which the filter may change, keeps a copy.
+  line.drawType = compiledDrawType;
+  if (holdsNumbers && !isCandles && !IsSignalType(compiledDrawType) && variable.IsSeries() &&
+      variable.Count() == barCount) {
+    source = &variable;
+    values = Series();
+    extra.SetCount(0, pool);
+    if (autoHide && std::ranges::all_of(Values(), &_qxvalue::IsEmpty)) line.drawType = kDrawFailed;
+    return;
+  }
+  source = nullptr;
+
   const bool whole =
       !lastBarOnly || variable.changed || !variable.IsSeries() || values.size() != barCount;
   const BarRange range(whole ? 0 : std::max(barCount - 1, 0), barCount);
@@ -145,7 +159,6 @@ void CaclOutPut::Collect(const _qxresult& variable, std::span<const tag_HISDAT> 
     values.SetCount(barCount, pool);
   }
   extra.SetCount(extraCount, pool);
-  line.drawType = compiledDrawType;
 
   if (variable.IsDrawing()) {
     CollectDrawing(variable, range, whole, *this);
@@ -174,12 +187,12 @@ void CaclOutPut::CopyTo(_outputdata& entry) const {
   entry.firstSingle = line.firstSingle;
   entry.secondSingle = line.secondSingle;
 
-  const HostArray newValues = CopyToHost(values, {entry.values, entry.valueCapacity});
+  const HostArray newValues = CopyToHost(Values(), {entry.values, entry.valueCapacity});
   entry.values = newValues.cells;
   entry.valueCapacity = newValues.capacity;
-  entry.valueCount = values.size();
+  entry.valueCount = static_cast<int>(Values().size());
 
-  const HostArray newExtra = CopyToHost(extra, {entry.extraValues, entry.extraCapacity});
+  const HostArray newExtra = CopyToHost(extra.Cells(), {entry.extraValues, entry.extraCapacity});
   entry.extraValues = newExtra.cells;
   entry.extraCapacity = newExtra.capacity;
 }

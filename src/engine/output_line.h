@@ -18,18 +18,28 @@ struct CaclOutPut {
   // Copies the whole line, growing the entry's arrays as needed.
   void CopyTo(_outputdata& entry) const;
 
-  bool IsSignal() const {
-    return line.drawType >= kDrawEnterLong && line.drawType <= kDrawExitShort;
-  }
+  bool IsSignal() const { return IsSignalType(line.drawType); }
 
   void SetCompiledDrawType(uint8_t type) { line.drawType = compiledDrawType = type; }
+
+  // The values of the last collection: the variable's own cells, where the line is those cells as
+  // they stand, or the line's copy. The variable's stay as the run left them until the next run.
+  std::span<const _qxvalue> Values() const {
+    return source ? source->cells.Cells() : values.Cells();
+  }
 
   int sourcePos = 0;                      // the offset of its statement
   uint8_t compiledDrawType = kDrawPlain;  // `line` has the one that the last run gave
   bool autoHide = false;
-  _outputdata line;  // name and style; its arrays are not used
-  Series values;
+  _outputdata line;                   // name and style; its arrays are not used
+  const _qxresult* source = nullptr;  // the variable whose cells the values are, or null
+  Series values;                      // the copy, which the filter of signals may change
   Series extra;
+
+ private:
+  static bool IsSignalType(uint8_t type) {
+    return type >= kDrawEnterLong && type <= kDrawExitShort;
+  }
 };
 
 // AUTOFILTER: a signal that repeats before the opposite one of its pair has come is set to 0.

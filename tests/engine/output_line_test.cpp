@@ -59,7 +59,7 @@ TEST_F(OutputLineTest, ADrawingRecordSplitsIntoValuesAndExtras) {
     output.SetCompiledDrawType(row.compiledType);
     output.Collect(record, MakeBars({0, 0}), false, pool);
     EXPECT_EQ(output.line.drawType, row.drawType);
-    EXPECT_THAT(ValuesOf(output.values.Cells()), AreValues(row.values));
+    EXPECT_THAT(ValuesOf(output.Values()), AreValues(row.values));
     EXPECT_THAT(ValuesOf(output.extra.Cells()), AreValues(row.extra));
   }
 }
