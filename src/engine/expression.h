@@ -88,6 +88,12 @@ class expression {
  private:
   class Builder;
 
+  // A subtree's hash, and whether it names no variable (expression_tree.cpp).
+  struct Summary {
+    uint64_t hash = 0;
+    bool namesNoVariable = false;
+  };
+
   struct Node {
     _qxword token;  // a variable's value is a pointer to its _qxresult, or null when unbound
     std::vector<Node> operands;
@@ -101,7 +107,8 @@ class expression {
     // unconditional one, whose result this one takes instead of computing it again.
     const Node* sameAs = nullptr;
     bool isShared = false;  // some node's sameAs
-    uint64_t lastRun = 0;   // the run that last evaluated it
+    Summary summary;
+    uint64_t lastRun = 0;  // the run that last evaluated it
 
     // The recursive average of the next statement that reads what this node computes, and may be
     // computed in the same pass over the bars; and, in that follower, the run in which it was.

@@ -255,19 +255,13 @@ void expression::ShareRepeats(SharedCalls& shared) {
   // operands are never reached. An unconditional statement of the main program also takes the
   // results of the earlier ones, and gives its own to the later ones, where no variable is named:
   // what such a call computes stays the same for the rest of the run.
-  struct Summary {
-    uint64_t hash;
-    bool namesNoVariable;
-  };
-  std::unordered_map<const Node*, Summary> summaries;
-  const auto summarise = [&summaries](const auto& self, const Node& node) -> Summary {
-    Summary summary = {HashOf(node.token), node.token.kind != TokenKind::kVariable};
-    for (const Node& operand : node.operands) {
-      const Summary part = self(self, operand);
-      summary.hash = (summary.hash ^ part.hash) * kHashPrime;
-      summary.namesNoVariable &= part.namesNoVariable;
+  const auto summarise = [](const auto& self, Node& node) -> void {
+    node.summary = {HashOf(node.token), node.token.kind != TokenKind::kVariable};
+    for (Node& operand : node.operands) {
+      self(self, operand);
+      node.summary.hash = (node.summary.hash ^ operand.summary.hash) * kHashPrime;
+      node.summary.namesNoVariable &= operand.summary.namesNoVariable;
     }
-    return summaries[&node] = summary;
   };
   summarise(summarise, *m_root);
 
@@ -292,7 +286,7 @@ void expression::ShareRepeats(SharedCalls& shared) {
   std::unordered_multimap<uint64_t, void*> computed;  // of Node
   const auto visit = [&](const auto& self, Node& node) -> void {
     const bool shareable = !node.operands.empty() && !node.cache;
-    const Summary summary = summaries[&node];
+    const Summary summary = node.summary;
     const bool sharedOnward = shareable && m_isUnconditional && summary.namesNoVariable;
     if (shareable) {
       node.sameAs = find(computed, summary.hash, node);

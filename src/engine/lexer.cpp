@@ -1,6 +1,7 @@
 #include "engine/lexer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 
 #include "engine/func_table.h"
@@ -25,7 +26,9 @@ bool IsUpperCased(WordClass wordClass) {
 
 }  // namespace
 
-CharType GetCharType(unsigned char c) {
+namespace {
+
+constexpr CharType TypeOf(unsigned char c) {
   const auto isOneOf = [c](std::string_view any) {
     return any.find(static_cast<char>(c)) != kNotFound;
   };
@@ -38,6 +41,19 @@ CharType GetCharType(unsigned char c) {
   if (isOneOf("#$@~")) return CharType::kIllegal;
   return CharType::kLetter;
 }
+
+// Every character's type, looked up once for all of them.
+constexpr auto kCharTypes = [] {
+  std::array<CharType, 256> types = {};
+  for (int c = 0; c < 256; ++c) types[c] = TypeOf(static_cast<unsigned char>(c));
+  return types;
+}();
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+CharType GetCharType(unsigned char c) { return kCharTypes[c]; }
 
 int FindClosing(const std::vector<_qxword>& tokens, int open) {
   int at = open;
@@ -147,8 +163,7 @@ void Lexer::AddNumber(_qxvalue number) {
 }
 
 WordClass Lexer::TakeName() {
-  while (!AtEnd() && (GetCharType(m_text[m_pos]) == CharType::kLetter ||
-                      kDigits.find(m_text[m_pos]) != kNotFound)) {
+  while (!AtEnd() && (GetCharType(m_text[m_pos]) == CharType::kLetter || IsDigit(m_text[m_pos]))) {
     m_pos += CharLength(m_text, m_pos);
   }
   const std::string name = UpperCase(Lexeme());
