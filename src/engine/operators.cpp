@@ -23,10 +23,11 @@ void Arithmetic(Cell a, Cell b, _qxvalue& out, Operation operation) {
 }
 
 // Without the index checks where the operands allow it, and with the commonest case first: two
-// doubles, or a double and a single number, which is read once.
-template <class Operation>
-void ArithmeticOverBars(Elements left, Elements right, BarRange bars, _qxvalue* cells,
-                        Operation operation) {
+// doubles, or a double and a single number, which is read once. `fast(out, a, b)` takes such
+// numbers into a cell without a text, `slow(a, b, out)` any two cells.
+template <class Fast, class Slow>
+void CombineOverBars(Elements left, Elements right, BarRange bars, _qxvalue* cells, Fast fast,
+                     Slow slow) {
   const std::optional<int> leftStep = left.StepBefore(bars.End());
   const std::optional<int> rightStep = right.StepBefore(bars.End());
   if (leftStep == 1 && rightStep == 1) {
@@ -35,11 +36,9 @@ void ArithmeticOverBars(Elements left, Elements right, BarRange bars, _qxvalue* 
     const _qxvalue* const b = inputs[1];
     ByChunks(
         bars.First(), bars.End(), inputs, 2, cells,
-        [&](int bar) { PutDouble(cells[bar], operation(DoubleIn(a[bar]), DoubleIn(b[bar]))); },
+        [&](int bar) { fast(cells[bar], DoubleIn(a[bar]), DoubleIn(b[bar])); },
         [&](int start, int stop) {
-          for (int bar = start; bar < stop; ++bar) {
-            Arithmetic(a[bar], b[bar], cells[bar], operation);
-          }
+          for (int bar = start; bar < stop; ++bar) slow(a[bar], b[bar], cells[bar]);
         });
   } else if ((leftStep == 1 && rightStep == 0) || (leftStep == 0 && rightStep == 1)) {
     const bool seriesFirst = leftStep == 1;
@@ -49,9 +48,9 @@ void ArithmeticOverBars(Elements left, Elements right, BarRange bars, _qxvalue* 
     const auto each = [&](int start, int stop) {
       for (int bar = start; bar < stop; ++bar) {
         if (seriesFirst) {
-          Arithmetic(series[bar], single, cells[bar], operation);
+          slow(series[bar], single, cells[bar]);
         } else {
-          Arithmetic(single, series[bar], cells[bar], operation);
+          slow(single, series[bar], cells[bar]);
         }
       }
     };
@@ -62,14 +61,26 @@ void ArithmeticOverBars(Elements left, Elements right, BarRange bars, _qxvalue* 
           bars.First(), bars.End(), &series, 1, cells,
           [&](int bar) {
             const double value = DoubleIn(series[bar]);
-            PutDouble(cells[bar],
-                      seriesFirst ? operation(value, number) : operation(number, value));
+            if (seriesFirst) {
+              fast(cells[bar], value, number);
+            } else {
+              fast(cells[bar], number, value);
+            }
           },
           each);
     }
   } else {
-    for (const int bar : bars) Arithmetic(left[bar], right[bar], cells[bar], operation);
+    for (const int bar : bars) slow(left[bar], right[bar], cells[bar]);
   }
+}
+
+template <class Operation>
+void ArithmeticOverBars(Elements left, Elements right, BarRange bars, _qxvalue* cells,
+                        Operation operation) {
+  CombineOverBars(
+      left, right, bars, cells,
+      [operation](_qxvalue& out, double a, double b) { PutDouble(out, operation(a, b)); },
+      [operation](Cell a, Cell b, _qxvalue& out) { Arithmetic(a, b, out, operation); });
 }
 
 void Divide(Cell a, Cell b, _qxvalue& out) {
@@ -78,6 +89,15 @@ void Divide(Cell a, Cell b, _qxvalue& out) {
     out.Clear();
   } else {
     out.SetDouble(a.ToDouble() / divisor);
+  }
+}
+
+// Two numbers, as Divide takes them.
+void PutQuotient(_qxvalue& out, double a, double divisor) {
+  if (std::fabs(divisor) <= kTolerance) {
+    out.Clear();
+  } else {
+    PutDouble(out, a / divisor);
   }
 }
 
@@ -141,7 +161,8 @@ bool ApplyBinary(Id id, Subtype subtype, Elements left, Elements right, BarRange
     case Id::kMultiply:
       return arithmetic(std::multiplies());
     case Id::kDivide:
-      return each([](Cell a, Cell b, _qxvalue& out) { Divide(a, b, out); });
+      CombineOverBars(left, right, bars, cells, PutQuotient, Divide);
+      return true;
     default:
       return false;
   }

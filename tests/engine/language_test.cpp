@@ -50,6 +50,10 @@ TEST_F(LanguageTest, OperatorsTreatEmptyCells) {
       {"-X", x, {kEmpty, 0, -2, -3}},
       {"+X", x, x},
       {"6/X", x, {kEmpty, kEmpty, 3, 2}},
+      // Without an empty cell, and with a divisor within the tolerance of 0.
+      {"X/(X-2)", {4, 2.0000000001, 1, 6}, {2, kEmpty, -1, 1.5}},
+      {"2/X", {4, 1e-9, -2}, {0.5, kEmpty, -1}},
+      {"X/2", {3, 5}, {1.5, 2.5}},
       {"X>2", x, {kEmpty, 0, 0, 1}},
       {"X>=2", x, {kEmpty, 0, 1, 1}},
       {"X<2", x, {kEmpty, 1, 0, 0}},

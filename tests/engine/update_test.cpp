@@ -24,6 +24,9 @@ TEST_F(UpdateTest, FollowsAFullCalculationThroughADayOfTrading) {
       "A[2]:=C[0]; R:HHV(A,0);",
       "VARIABLE:P:=0; P[1]:5; P:=C; A:P; B:P;",
       "X:=C*2; R:X[0]; S:X+0;",
+      // Variables that take over the series of their value, and averages of the line before.
+      "A:MA(C,2); B:=REF(C,1); D:STD(C,3); R:A+B+D; S:REF(A,1)+MA(D,2)+REF(B,2);",
+      "K:SMA(C,3,1); D:SMA(K,3,1); DIF:EMA(C,2)-EMA(C,3); DEA:EMA(DIF,2);",
       "ENTERLONG:C>4 AND REF(ENTERLONG,1)=DRAWNULL;",
       "ENTERLONG:C>2; EXITLONG:C<C[0]-3; AUTOFILTER;",
       "ENTERLONG:C>2; IF C[0]>5 THEN AUTOFILTER;",
