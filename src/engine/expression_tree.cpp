@@ -103,6 +103,7 @@ class expression::Builder {
 
     if (const int split = FindSplit(first, last); split >= 0) {
       Bind(node, m_tokens[split]);
+      node.operands.reserve(2);
       if (!IsUnaryOperator(IdAt(split))) AddOperand(node, first, split - 1, level);
       AddOperand(node, split + 1, last, level);
     } else if (first < last && IdAt(first + 1) == Id::kOpenBracket) {
@@ -118,6 +119,10 @@ class expression::Builder {
 
   void AddArguments(Node& call, int open, int level) {
     const int close = Closing(open);
+    // A node is large: its operands are not moved as they grow.
+    size_t count = 1;
+    for (int at = open + 1; at < close; at = Next(at)) count += IdAt(at) == Id::kComma;
+    call.operands.reserve(count);
     int first = open + 1;
     for (int at = first; at <= close; at = Next(at)) {
       if (at < close && IdAt(at) != Id::kComma) continue;
@@ -284,6 +289,7 @@ void expression::ShareRepeats(SharedCalls& shared) {
     return nullptr;
   };
   std::unordered_multimap<uint64_t, void*> computed;  // of Node
+  computed.reserve(m_tokens.size());
   const auto visit = [&](const auto& self, Node& node) -> void {
     const bool shareable = !node.operands.empty() && !node.cache;
     const Summary summary = node.summary;
