@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
-#include <cstring>
 #include <iterator>
 #include <optional>
 #include <span>
@@ -37,28 +36,8 @@ const char* IndexCode(int marketType) {
   }
 }
 
+// As many as PlainFieldOf knows.
 constexpr size_t kPlainFields = 6;
-
-// Where a bar keeps the price or count that the word reads as a double, for the words whose values
-// are those doubles as they stand.
-std::optional<size_t> PlainFieldOf(Id id) {
-  switch (id) {
-    case Id::kOpen:
-      return offsetof(tag_HISDAT, open);
-    case Id::kHigh:
-      return offsetof(tag_HISDAT, high);
-    case Id::kLow:
-      return offsetof(tag_HISDAT, low);
-    case Id::kClose:
-      return offsetof(tag_HISDAT, close);
-    case Id::kVol:
-      return offsetof(tag_HISDAT, volume);
-    case Id::kAmount:
-      return offsetof(tag_HISDAT, amount);
-    default:
-      return std::nullopt;
-  }
-}
 
 }  // namespace
 
@@ -86,15 +65,12 @@ void CFormular::FillPlainFields(_qxresult& result, size_t field) {
   }
   // A block of bars at a time, which stays in the nearest cache while each field is read from it.
   constexpr int kBlock = 256;
-  const auto* const bytes = reinterpret_cast<const unsigned char*>(Bars().data());
+  const tag_HISDAT* const bars = Bars().data();
   for (int start = 0; start < m_barCount; start += kBlock) {
     const int end = std::min(start + kBlock, m_barCount);
     for (const Target& target : std::span(targets).first(count)) {
-      const unsigned char* at = bytes + start * sizeof(tag_HISDAT) + target.field;
-      for (int bar = start; bar < end; ++bar, at += sizeof(tag_HISDAT)) {
-        double value;
-        std::memcpy(&value, at, sizeof value);
-        PutDouble(target.cells[bar], value);
+      for (int bar = start; bar < end; ++bar) {
+        PutDouble(target.cells[bar], PlainFieldAt(bars[bar], target.field));
       }
     }
   }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
@@ -85,23 +86,42 @@ bool HandReader(Use& use, Read read) {
   return true;
 }
 
+// Where a bar keeps the price or count that the word reads, for the words whose values are those
+// doubles as they stand.
+inline std::optional<size_t> PlainFieldOf(Id id) {
+  switch (id) {
+    case Id::kOpen:
+      return offsetof(tag_HISDAT, open);
+    case Id::kHigh:
+      return offsetof(tag_HISDAT, high);
+    case Id::kLow:
+      return offsetof(tag_HISDAT, low);
+    case Id::kClose:
+      return offsetof(tag_HISDAT, close);
+    case Id::kVol:
+      return offsetof(tag_HISDAT, volume);
+    case Id::kAmount:
+      return offsetof(tag_HISDAT, amount);
+    default:
+      return std::nullopt;
+  }
+}
+
+// The double at `field` of a bar.
+inline double PlainFieldAt(Bar bar, size_t field) {
+  double value;
+  std::memcpy(&value, reinterpret_cast<const unsigned char*>(&bar) + field, sizeof value);
+  return value;
+}
+
 // Calls `use` with a function that reads the word's field, as a double or a truth value, from a
 // bar. False when the word reads no price or count.
 template <class Use>
 bool WithPriceField(Id id, Use use) {
+  if (const std::optional<size_t> field = PlainFieldOf(id)) {
+    return HandReader(use, [field = *field](Bar bar) { return PlainFieldAt(bar, field); });
+  }
   switch (id) {
-    case Id::kClose:
-      return HandReader(use, [](Bar bar) { return bar.close; });
-    case Id::kOpen:
-      return HandReader(use, [](Bar bar) { return bar.open; });
-    case Id::kHigh:
-      return HandReader(use, [](Bar bar) { return bar.high; });
-    case Id::kLow:
-      return HandReader(use, [](Bar bar) { return bar.low; });
-    case Id::kVol:
-      return HandReader(use, [](Bar bar) { return bar.volume; });
-    case Id::kAmount:
-      return HandReader(use, [](Bar bar) { return bar.amount; });
     case Id::kTurnover:
       return HandReader(use, [](Bar bar) { return bar.turnover; });
     case Id::kAdvance:

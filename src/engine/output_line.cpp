@@ -144,8 +144,7 @@ void CaclOutPut::Collect(const _qxresult& variable, std::span<const tag_HISDAT> 
     source = &variable;
     values = Series();
     extra.SetCount(0, pool);
-    if (autoHide && std::ranges::all_of(Values(), &_qxvalue::IsEmpty)) line.drawType = kDrawFailed;
-    return;
+    return HideIfEmpty();
   }
   source = nullptr;
 
@@ -166,13 +165,15 @@ void CaclOutPut::Collect(const _qxresult& variable, std::span<const tag_HISDAT> 
     CollectCandles(bars, range, *this);
   } else if (holdsNumbers) {
     CopyValues(variable, range, values);
-    if (autoHide && std::ranges::all_of(values.Cells(), &_qxvalue::IsEmpty)) {
-      line.drawType = kDrawFailed;
-    }
+    HideIfEmpty();
   } else {
     ClearCells(values.Cells());
     line.drawType = kDrawFailed;
   }
+}
+
+void CaclOutPut::HideIfEmpty() {
+  if (autoHide && std::ranges::all_of(Values(), &_qxvalue::IsEmpty)) line.drawType = kDrawFailed;
 }
 
 void CaclOutPut::CopyTo(_outputdata& entry) const {

@@ -37,6 +37,8 @@ struct CaclOutPut {
   Series extra;
 
  private:
+  // AUTOHIDE: a line without a single value fails.
+  void HideIfEmpty();
   static bool IsSignalType(uint8_t type) {
     return type >= kDrawEnterLong && type <= kDrawExitShort;
   }
