@@ -24,10 +24,6 @@ bool IsUpperCased(WordClass wordClass) {
          wordClass == kKeyword || wordClass == kReference;
 }
 
-}  // namespace
-
-namespace {
-
 constexpr CharType TypeOf(unsigned char c) {
   const auto isOneOf = [c](std::string_view any) {
     return any.find(static_cast<char>(c)) != kNotFound;
