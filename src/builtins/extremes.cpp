@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <optional>
 #include <span>
 #include <vector>
 
@@ -20,6 +19,10 @@ enum class Answer { kValue, kDistance };
 // Among values equal within the tolerance, the latest wins.
 template <Side kSide>
 struct Extreme {
+  // Every finite value lies beyond it, and it takes the place of none.
+  static constexpr double kNone =
+      (kSide == Side::kHighest ? -1 : 1) * std::numeric_limits<double>::infinity();
+
   double value;
   int bar;
 
@@ -46,85 +49,6 @@ struct Extreme {
     value = replaces ? candidate : value;
     bar = replaces ? at : bar;
   }
-};
-
-// Tells, in most windows of a sliding length, where a scan of the whole window would end, without
-// the scan. The scan takes the window's extreme when it reaches it, at the latest bar that holds
-// it, and keeps it unless a later bar comes within the tolerance of it, which it can only when the
-// extreme of the bars after it does. So it is enough to know those two exactly: the tolerance could
-// not order the values, since a run of values each within it of the next may drift any distance.
-//
-// The window is seen in two parts: the older bars, up to the bar where it last looked back over a
-// whole window, with the extreme of each one's tail up to there; and the bars since, with their
-// running extreme and the extreme of those after it. An infinity or a NaN does not order at all:
-// while one is in the window, it does not answer.
-template <Side kSide>
-class SlidingExtreme {
- public:
-  using Best = Extreme<kSide>;
-
-  // For windows of `length` bars of `x`.
-  SlidingExtreme(Elements x, int length) : m_x(x), m_tails(length) {}
-
-  // Adds the bar `at`, the one after the bar added before.
-  void Add(double value, int at) {
-    // Left out: no window that holds it is answered.
-    if (!std::isfinite(value)) [[unlikely]] {
-      m_unordered = at;
-      return;
-    }
-    // A window that holds this bar holds none of the older bars, and looks back afresh.
-    if (at - m_lookedBack >= std::ssize(m_tails)) return;
-    if (!Best::Beyond(m_recent.value, value)) {
-      m_recent = {value, at};
-      m_afterRecent = kNone;
-    } else if (Best::Beyond(value, m_afterRecent)) {
-      m_afterRecent = value;
-    }
-  }
-
-  // Where a scan of the window from `start` to `last`, the last bar added, would end; none when
-  // the window must be scanned.
-  std::optional<Best> ScanResult(int start, int last) {
-    if (m_unordered >= start) return std::nullopt;
-    if (start > m_lookedBack) LookBack(start, last);
-    const Best& older = m_tails[start - m_from];
-    Best extreme = m_recent;
-    double after = m_afterRecent;
-    if (Best::Beyond(older.value, m_recent.value)) {
-      extreme = older;
-      after = older.bar < m_lookedBack ? m_tails[older.bar + 1 - m_from].value : kNone;
-      if (Best::Beyond(m_recent.value, after)) after = m_recent.value;
-    }
-    if (Best::Replaces(after, extreme.value)) return std::nullopt;
-    return extreme;
-  }
-
- private:
-  // Every finite value lies beyond it, and it takes the place of none.
-  static constexpr double kNone =
-      (kSide == Side::kHighest ? -1 : 1) * std::numeric_limits<double>::infinity();
-
-  void LookBack(int start, int last) {
-    m_from = start;
-    Best best = {kNone, last};
-    for (int at = last; at >= start; --at) {
-      const double value = m_x[at].ToDouble();
-      if (Best::Beyond(value, best.value)) best = {value, at};
-      m_tails[at - start] = best;
-    }
-    m_lookedBack = last;
-    m_recent = {kNone, last};
-    m_afterRecent = kNone;
-  }
-
-  Elements m_x;
-  std::vector<Best> m_tails;  // of the bars m_from to m_lookedBack
-  int m_from = 0;
-  int m_lookedBack = -1;
-  Best m_recent = {kNone, -1};  // of the bars after m_lookedBack
-  double m_afterRecent = kNone;
-  int m_unordered = -1;  // the latest bar that holds no order
 };
 
 // The longest window that ScanShortWindows takes.
@@ -162,6 +86,18 @@ bool AllFinite(const double* values, int count) {
   return infinite == 0;
 }
 
+// The numbers of the `count` elements from bar `from` on.
+void ReadValues(Elements x, int from, int count, double* values) {
+  if (x.StepBefore(from + count) == 1) {
+    const _qxvalue* const cells = x.Cells() + from;
+    if (AllDoubles({cells, static_cast<size_t>(count)})) {
+      for (int i = 0; i < count; ++i) values[i] = DoubleIn(cells[i]);
+      return;
+    }
+  }
+  for (int i = 0; i < count; ++i) values[i] = x[from + i].ToDouble();
+}
+
 // A short window is scanned as it stands, for a block of bars side by side: each window goes
 // through the comparisons of Extreme::OfWindow, in its order, and those of neighbouring windows run
 // together. Where every value is finite, a scan of each window is what the rules give, for a window
@@ -177,12 +113,7 @@ bool ScanShortWindows(Elements x, int first, int length, int barCount, Write wri
     const int count = std::min(kBlock, barCount - block);
     const int from = block - (length - 1);
     const int read = count + length - 1;
-    const std::span<const _qxvalue> cells(x.Cells() + from, static_cast<size_t>(read));
-    if (x.StepBefore(from + read) == 1 && AllDoubles(cells)) {
-      for (int i = 0; i < read; ++i) values[i] = DoubleIn(cells[i]);
-    } else {
-      for (int i = 0; i < read; ++i) values[i] = x[from + i].ToDouble();
-    }
+    ReadValues(x, from, read, values.data());
     if (!AllFinite(values.data(), read)) return false;
     std::copy_n(values.begin(), count, best.begin());
 #ifdef TOVMIR_WIDE_RUNS
@@ -194,6 +125,94 @@ bool ScanShortWindows(Elements x, int first, int length, int barCount, Write wri
       ScanWindows<kSide>(values.data(), best.data(), count, length);
     }
     for (int j = 0; j < count; ++j) write(block + j, best[j]);
+  }
+  return true;
+}
+
+// Where every value is finite, the rules' extreme of each window is what a scan of the whole
+// window gives (see ScanShortWindows), and that is known from two parts of the window. The bars are
+// cut into blocks of the window's length from the first value on, so that a window that does not
+// start a block is the tail of one block and the head of the next. For each tail and each head it
+// is enough to know the extreme, the latest bar that holds it, and whether a later bar comes within
+// the tolerance of it: where none does, the scan ends on the extreme; elsewhere a run of values
+// within the tolerance of each other decides, and the window takes the rules' own way. From the
+// first value on, into `cells`, which hold no text; false, at the first value that is not finite,
+// for the rules' own way to take over.
+template <Side kSide, Answer kAnswer>
+bool SlideByBlocks(Elements x, int first, int length, int barCount, _qxvalue* cells) {
+  using Best = Extreme<kSide>;
+  constexpr double kNone = Best::kNone;
+  const size_t size = static_cast<size_t>(length);
+  std::vector<double> values(size);
+  // Of the block before, from each bar to its end; one past the end, nothing.
+  std::vector<double> tails(size + 1, kNone);
+  std::vector<int> tailBars(size + 1, -1);
+  std::vector<uint8_t> tailsNear(size + 1, 0);
+  // The bar of each window's extreme, or -1 where the tolerance decides.
+  std::vector<int> extremeBars(size);
+  const auto put = [cells](int bar, Best best) {
+    if constexpr (kAnswer == Answer::kValue) {
+      PutDouble(cells[bar], best.value);
+    } else {
+      PutInt(cells[bar], bar - best.bar);
+    }
+  };
+  Best best = {kNone, -1};  // of the bar before the block
+  for (int block = first; block < barCount; block += length) {
+    const int count = std::min(length, barCount - block);
+    ReadValues(x, block, count, values.data());
+    if (!AllFinite(values.data(), count)) return false;
+    double head = kNone;
+    int headBar = -1;
+    bool headNear = false;
+    bool anyNear = false;
+    for (int j = 0; j < count; ++j) {
+      const double element = values[j];
+      const bool leads = !Best::Beyond(head, element);
+      headNear = !leads && (headNear || Best::Replaces(element, head));
+      headBar = leads ? block + j : headBar;
+      head = leads ? element : head;
+      // The window that ends here holds the tail of the block before from the bar after j.
+      const double tail = tails[j + 1];
+      const bool inHead = !Best::Beyond(tail, head);
+      const bool near = inHead ? headNear : tailsNear[j + 1] || Best::Replaces(head, tail);
+      const Best extreme = inHead ? Best{head, headBar} : Best{tail, tailBars[j + 1]};
+      put(block + j, extreme);
+      extremeBars[j] = near ? -1 : extreme.bar;
+      anyNear = anyNear || near;
+    }
+    if (anyNear) [[unlikely]] {
+      for (int j = 0; j < count; ++j) {
+        const int bar = block + j;
+        const int start = WindowStart(bar, length);
+        if (extremeBars[j] >= 0) {
+          best = {x[extremeBars[j]].ToDouble(), extremeBars[j]};
+          continue;
+        }
+        if (best.bar >= start) {
+          best.Offer(values[j], bar);
+        } else {
+          best = Best::OfWindow(x, std::max(start, first), bar);
+        }
+        put(bar, best);
+      }
+    } else {
+      best = {x[extremeBars[count - 1]].ToDouble(), extremeBars[count - 1]};
+    }
+    if (count < length) break;
+    double tail = kNone;
+    int tailBar = -1;
+    bool tailNear = false;
+    for (int j = length - 1; j >= 0; --j) {
+      const double element = values[j];
+      const bool leads = Best::Beyond(element, tail);
+      tailNear = leads ? Best::Replaces(tail, element) : tailNear;
+      tailBar = leads ? block + j : tailBar;
+      tail = leads ? element : tail;
+      tails[j] = tail;
+      tailBars[j] = tailBar;
+      tailsNear[j] = tailNear;
+    }
   }
   return true;
 }
@@ -237,19 +256,15 @@ void FindExtremes(SeriesCall call) {
     }
   }
   if (call.IsFull()) {
-    // The window is scanned again only when the extreme has left it, and then only where the
-    // sliding extreme cannot tell where the scan would end. A window that never fills needs none.
-    const bool slides = length < call.BarCount() - first;
-    SlidingExtreme<kSide> sliding(x, slides ? length : 0);
+    if (length < call.BarCount() - first &&
+        SlideByBlocks<kSide, kAnswer>(x, first, length, call.BarCount(), &call[0])) {
+      return;
+    }
+    // The window is scanned again only when the extreme has left it.
     Best best = {x[first].ToDouble(), first};
     for (const int bar : call.BarsFrom(first)) {
-      const double value = x[bar].ToDouble();
-      const int start = WindowStart(bar, length);
-      if (slides) sliding.Add(value, bar);
-      if (best.bar >= start) {
-        best.Offer(value, bar);
-      } else if (const std::optional<Best> found = sliding.ScanResult(start, bar)) {
-        best = *found;
+      if (best.bar >= WindowStart(bar, length)) {
+        best.Offer(x[bar].ToDouble(), bar);
       } else {
         best = scan(bar, length);
       }

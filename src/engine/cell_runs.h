@@ -49,6 +49,12 @@ inline void PutDouble(_qxvalue& cell, double value) {
   std::memcpy(bytes + 1, &value, sizeof value);
 }
 
+inline void PutInt(_qxvalue& cell, int32_t value) {
+  auto* const bytes = reinterpret_cast<unsigned char*>(&cell);
+  bytes[0] = static_cast<unsigned char>(_qxvalue::Tag::kInt);
+  std::memcpy(bytes + 1, &value, sizeof value);
+}
+
 // Runs of doubles that overwrite no text are computed a chunk at a time from the cells' bytes,
 // without a test a cell: `fast(bar)` computes each cell of the bars [first, end) whose inputs are
 // all doubles and whose cell holds no text, and `each(start, stop)` takes any other chunk.
