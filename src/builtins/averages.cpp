@@ -22,7 +22,7 @@ void SlidingMean(const SeriesCall& call, int length) {
   const int first = call.FirstBar(0);
   if (length > call.BarCount() - first) return;
   SlideSums(x, first, length, call.Bars(),
-            [&call, length](int bar, double sum) { call[bar].SetDouble(sum / length); });
+            [&call, length](int bar, double sum) { PutDouble(call[bar], sum / length); });
 }
 
 // MA with a length for each bar averages the bars there are.

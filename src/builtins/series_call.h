@@ -104,19 +104,29 @@ inline double SumOf(Elements x, int first, int last) {
 }
 
 // Calls `write(bar, sum)` for each bar of `bars` from `first + length - 1` on, with the sum of the
-// `length` elements that end on it. The sum slides from bar to bar.
+// `length` elements that end on it. The sum slides from bar to bar. Where every element from the
+// first on holds a double, they are read from the cells' bytes.
 template <class Write>
 void SlideSums(Elements x, int first, int length, BarRange bars, Write write) {
-  double sum = SumOf(x, first, first + length - 2);
-  for (const int bar : bars.From(first + length - 1)) {
-    const int start = WindowStart(bar, length);
-    sum += x[bar].ToDouble();
-    // An infinity cannot be subtracted out again when it leaves the window.
-    if (!std::isfinite(sum)) [[unlikely]] {
-      sum = SumOf(x, start, bar);
+  const auto slide = [&](auto element) {
+    double sum = SumOf(x, first, first + length - 2);
+    for (const int bar : bars.From(first + length - 1)) {
+      const int start = WindowStart(bar, length);
+      sum += element(bar);
+      // An infinity cannot be subtracted out again when it leaves the window.
+      if (!std::isfinite(sum)) [[unlikely]] {
+        sum = SumOf(x, start, bar);
+      }
+      write(bar, sum);
+      sum -= element(start);
     }
-    write(bar, sum);
-    sum -= x[start].ToDouble();
+  };
+  const _qxvalue* const cells = x.Cells();
+  if (bars.End() > first && x.StepBefore(bars.End()) == 1 &&
+      AllDoubles({cells + first, static_cast<size_t>(bars.End() - first)})) {
+    slide([cells](int bar) { return DoubleIn(cells[bar]); });
+  } else {
+    slide([x](int bar) { return x[bar].ToDouble(); });
   }
 }
 

@@ -32,7 +32,7 @@ void SumOverFixedLength(const SeriesCall& call, int length) {
   }
   if (length > call.BarCount() - first) return;
   SlideSums(x, first, length, call.Bars(),
-            [&call](int bar, double sum) { call[bar].SetDouble(sum); });
+            [&call](int bar, double sum) { PutDouble(call[bar], sum); });
 }
 
 // SUM with a length for each bar sums the bars there are; a length of 0 gives 0.
