@@ -75,15 +75,16 @@ template <Side kSide>
 }
 #endif
 
-// Whether every value is finite: their exponents, without a branch.
+// Whether every value is finite: their exponents, without a branch. Only an exponent of all ones
+// carries into the sign bit when the lowest bit of the exponent is added.
 bool AllFinite(const double* values, int count) {
   constexpr uint64_t kExponent = 0x7FF0000000000000u;
-  uint64_t infinite = 0;
+  constexpr uint64_t kExponentUnit = 0x0010000000000000u;
+  uint64_t carries = 0;
   for (int i = 0; i < count; ++i) {
-    infinite |=
-        static_cast<uint64_t>((std::bit_cast<uint64_t>(values[i]) & kExponent) == kExponent);
+    carries |= (std::bit_cast<uint64_t>(values[i]) & kExponent) + kExponentUnit;
   }
-  return infinite == 0;
+  return (carries >> 63) == 0;
 }
 
 // The numbers of the `count` elements from bar `from` on.
@@ -135,29 +136,48 @@ bool ScanShortWindows(Elements x, int first, int length, int barCount, Write wri
 // start a block is the tail of one block and the head of the next. For each tail and each head it
 // is enough to know the extreme, the latest bar that holds it, and whether a later bar comes within
 // the tolerance of it: where none does, the scan ends on the extreme; elsewhere a run of values
-// within the tolerance of each other decides, and the window takes the rules' own way. From the
+// within the tolerance of each other decides, and the window takes the rules' own way. The bars of
+// the extremes are followed only for the distances; the rules' way finds the one it needs. From the
 // first value on, into `cells`, which hold no text; false, at the first value that is not finite,
 // for the rules' own way to take over.
 template <Side kSide, Answer kAnswer>
 bool SlideByBlocks(Elements x, int first, int length, int barCount, _qxvalue* cells) {
   using Best = Extreme<kSide>;
   constexpr double kNone = Best::kNone;
+  constexpr bool kPlaces = kAnswer == Answer::kDistance;
   const size_t size = static_cast<size_t>(length);
   std::vector<double> values(size);
   // Of the block before, from each bar to its end; one past the end, nothing.
   std::vector<double> tails(size + 1, kNone);
-  std::vector<int> tailBars(size + 1, -1);
+  std::vector<int> tailBars(kPlaces ? size + 1 : 0, -1);
   std::vector<uint8_t> tailsNear(size + 1, 0);
-  // The bar of each window's extreme, or -1 where the tolerance decides.
-  std::vector<int> extremeBars(size);
+  // Of each window that ends in the block: whether the tolerance decides, and its extreme's bar.
+  std::vector<uint8_t> nearAt(size);
+  std::vector<int> extremeBars(kPlaces ? size : 0);
   const auto put = [cells](int bar, Best best) {
-    if constexpr (kAnswer == Answer::kValue) {
-      PutDouble(cells[bar], best.value);
-    } else {
+    if constexpr (kPlaces) {
       PutInt(cells[bar], bar - best.bar);
+    } else {
+      PutDouble(cells[bar], best.value);
     }
   };
-  Best best = {kNone, -1};  // of the bar before the block
+  // The extreme of the bar before, as the rules give it; its bar may be yet to be found.
+  Best best = {kNone, -1};
+  bool placed = true;
+  const auto take = [&](int bar, int j) {
+    if constexpr (kPlaces) {
+      best = {x[extremeBars[j]].ToDouble(), extremeBars[j]};
+    } else {
+      best = {DoubleIn(cells[bar]), -1};
+      placed = false;
+    }
+  };
+  // The latest bar of the window that ends on `last` that holds best.value.
+  const auto place = [&](int last) {
+    best.bar = last;
+    while (x[best.bar].ToDouble() != best.value) --best.bar;
+    placed = true;
+  };
   for (int block = first; block < barCount; block += length) {
     const int count = std::min(length, barCount - block);
     ReadValues(x, block, count, values.data());
@@ -170,25 +190,30 @@ bool SlideByBlocks(Elements x, int first, int length, int barCount, _qxvalue* ce
       const double element = values[j];
       const bool leads = !Best::Beyond(head, element);
       headNear = !leads && (headNear || Best::Replaces(element, head));
-      headBar = leads ? block + j : headBar;
       head = leads ? element : head;
       // The window that ends here holds the tail of the block before from the bar after j.
       const double tail = tails[j + 1];
       const bool inHead = !Best::Beyond(tail, head);
       const bool near = inHead ? headNear : tailsNear[j + 1] || Best::Replaces(head, tail);
-      const Best extreme = inHead ? Best{head, headBar} : Best{tail, tailBars[j + 1]};
-      put(block + j, extreme);
-      extremeBars[j] = near ? -1 : extreme.bar;
+      if constexpr (kPlaces) {
+        headBar = leads ? block + j : headBar;
+        extremeBars[j] = inHead ? headBar : tailBars[j + 1];
+        PutInt(cells[block + j], j - (extremeBars[j] - block));
+      } else {
+        PutDouble(cells[block + j], inHead ? head : tail);
+      }
+      nearAt[j] = near;
       anyNear = anyNear || near;
     }
     if (anyNear) [[unlikely]] {
       for (int j = 0; j < count; ++j) {
         const int bar = block + j;
-        const int start = WindowStart(bar, length);
-        if (extremeBars[j] >= 0) {
-          best = {x[extremeBars[j]].ToDouble(), extremeBars[j]};
+        if (!nearAt[j]) {
+          take(bar, j);
           continue;
         }
+        if (!placed) place(bar - 1);
+        const int start = WindowStart(bar, length);
         if (best.bar >= start) {
           best.Offer(values[j], bar);
         } else {
@@ -197,7 +222,7 @@ bool SlideByBlocks(Elements x, int first, int length, int barCount, _qxvalue* ce
         put(bar, best);
       }
     } else {
-      best = {x[extremeBars[count - 1]].ToDouble(), extremeBars[count - 1]};
+      take(block + count - 1, count - 1);
     }
     if (count < length) break;
     double tail = kNone;
@@ -207,11 +232,13 @@ bool SlideByBlocks(Elements x, int first, int length, int barCount, _qxvalue* ce
       const double element = values[j];
       const bool leads = Best::Beyond(element, tail);
       tailNear = leads ? Best::Replaces(tail, element) : tailNear;
-      tailBar = leads ? block + j : tailBar;
       tail = leads ? element : tail;
       tails[j] = tail;
-      tailBars[j] = tailBar;
       tailsNear[j] = tailNear;
+      if constexpr (kPlaces) {
+        tailBar = leads ? block + j : tailBar;
+        tailBars[j] = tailBar;
+      }
     }
   }
   return true;
