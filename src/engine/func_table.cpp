@@ -533,7 +533,7 @@ void RegisterRows(std::span<const Row> rows) {
   }
 }
 
-Id Find(const std::unordered_map<std::string, Id>& map, const std::string& name) {
+Id Find(const NameMap& map, std::string_view name) {
   const auto found = map.find(name);
   return found == map.end() ? Id::kNone : found->second;
 }
@@ -569,9 +569,9 @@ void UnregisterFunc(const std::string& name, Id id) {
   ++g_funcTableGeneration;
 }
 
-Id FindFunction(const std::string& name) { return Find(g_funcNameMap, name); }
+Id FindFunction(std::string_view name) { return Find(g_funcNameMap, name); }
 
-Id FindKeyword(const std::string& name) { return Find(g_keywordMap, name); }
+Id FindKeyword(std::string_view name) { return Find(g_keywordMap, name); }
 
 const FuncData& GetFuncData(Id id) {
   static const FuncData unregistered;

@@ -1,7 +1,10 @@
 // The vocabulary of the formula language.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -53,10 +56,21 @@ struct FuncData {
   bool Takes(int argCount) const { return argCount >= minArgs && argCount <= maxArgs; }
 };
 
+// Hashes a name where it lies, so that a lookup needs no string of its own.
+struct NameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view name) const {
+    uint64_t hash = 14695981039346656037u;  // FNV-1a
+    for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
+    return static_cast<size_t>(hash);
+  }
+};
+using NameMap = std::unordered_map<std::string, Id, NameHash, std::equal_to<>>;
+
 // Names are upper case. The maps change only in Init and under the store's write lock.
-inline std::unordered_map<std::string, Id> g_funcNameMap;  // operators too
+inline NameMap g_funcNameMap;  // operators too
 inline std::unordered_map<Id, FuncData> g_funcDataMap;
-inline std::unordered_map<std::string, Id> g_keywordMap;
+inline NameMap g_keywordMap;
 
 // Advances with every change of the maps. A program compiled at an earlier generation may call ids
 // that now name other functions, or words that are no longer there.
@@ -70,8 +84,8 @@ void RegisterFunc(const char* name, FuncData data);
 void UnregisterFunc(const std::string& name, Id id);
 
 // These two give Id::kNone for an unknown name.
-Id FindFunction(const std::string& name);
-Id FindKeyword(const std::string& name);
+Id FindFunction(std::string_view name);
+Id FindKeyword(std::string_view name);
 
 // The default record for an id that is not registered.
 const FuncData& GetFuncData(Id id);

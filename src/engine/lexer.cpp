@@ -192,7 +192,7 @@ WordClass Lexer::TakeOperator() {
   m_pos += std::ranges::count(kPairs, m_text.substr(m_pos, 2)) > 0 ? 2 : 1;
   if (Lexeme() == "//") return TakeComment("\n");
 
-  Id id = FindFunction(std::string(Lexeme()));
+  Id id = FindFunction(Lexeme());
   if (id == Id::kNone) {
     Report(L"非法操作符\"%s\"", Lexeme().size() == 1 ? 1 : 0, Lexeme());
     return WordClass::kOperator;
@@ -265,10 +265,11 @@ void Lexer::AddToken(TokenKind kind, const _qxvalue& value) {
   if (m_tokens) m_tokens->push_back({kind, static_cast<int>(m_words.size()), value});
 }
 
+// The text is made in its token, so that its share is neither taken nor given back on the way.
 void Lexer::AddText(TokenKind kind, std::string_view text) {
-  _qxvalue value;
-  value.SetString(text.data(), text.size());
-  AddToken(kind, value);
+  if (!m_tokens) return;
+  m_tokens->push_back({kind, static_cast<int>(m_words.size()), _qxvalue()});
+  m_tokens->back().value.SetString(text.data(), text.size());
 }
 
 void Lexer::Report(std::wstring_view message, size_t length, std::string_view subject) {
