@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <span>
 #include <vector>
@@ -54,13 +55,40 @@ struct Extreme {
 // The longest window that ScanShortWindows takes.
 constexpr int kLongestShortWindow = 16;
 
+// Vectors of four doubles, the compiler's, that a group of windows in ScanWindows keeps in
+// registers: as many as the processor has room for, with 32-byte vectors and without.
+using Lanes = double __attribute__((vector_size(4 * sizeof(double))));
+#ifdef __x86_64__
+constexpr int kWideGroup = 8;
+constexpr int kPlainGroup = 4;
+#else
+constexpr int kWideGroup = 2;
+constexpr int kPlainGroup = 1;
+#endif
+
 // The rest of the scans of `count` windows of `length` values from `values` on, each begun with its
-// first value in `best`.
-template <Side kSide>
+// first value in `best`. A group of windows goes through all its values while its extremes stay in
+// registers, `kVectors` vectors of them.
+template <Side kSide, int kVectors>
 [[gnu::always_inline]] inline void ScanWindows(const double* values, double* best, int count,
                                                int length) {
+  constexpr int kGroup = kVectors * 4;
+  int from = 0;
+  for (; from + kGroup <= count; from += kGroup) {
+    Lanes group[kVectors];
+    std::memcpy(group, best + from, sizeof group);
+    for (int k = 1; k < length; ++k) {
+      for (int v = 0; v < kVectors; ++v) {
+        Lanes candidate;
+        std::memcpy(&candidate, values + from + 4 * v + k, sizeof candidate);
+        const Lanes lead = kSide == Side::kHighest ? candidate - group[v] : group[v] - candidate;
+        group[v] = lead > -kTolerance ? candidate : group[v];
+      }
+    }
+    std::memcpy(best + from, group, sizeof group);
+  }
   for (int k = 1; k < length; ++k) {
-    for (int j = 0; j < count; ++j) {
+    for (int j = from; j < count; ++j) {
       const double candidate = values[j + k];
       best[j] = Extreme<kSide>::Replaces(candidate, best[j]) ? candidate : best[j];
     }
@@ -71,7 +99,7 @@ template <Side kSide>
 template <Side kSide>
 [[gnu::target("avx2")]] void ScanWindowsWide(const double* values, double* best, int count,
                                              int length) {
-  ScanWindows<kSide>(values, best, count, length);
+  ScanWindows<kSide, kWideGroup>(values, best, count, length);
 }
 #endif
 
@@ -123,7 +151,7 @@ bool ScanShortWindows(Elements x, int first, int length, int barCount, Write wri
     } else
 #endif
     {
-      ScanWindows<kSide>(values.data(), best.data(), count, length);
+      ScanWindows<kSide, kPlainGroup>(values.data(), best.data(), count, length);
     }
     for (int j = 0; j < count; ++j) write(block + j, best[j]);
   }
