@@ -59,10 +59,11 @@ int TagsEqualTo(const Block& block, _qxvalue::Tag tag, int vector) {
 }
 
 bool AllDoublesIn(const Block& block) {
+  int missing = 0;
   for (int i = 0; i < kBlockVectors; ++i) {
-    if (TagsEqualTo(block, _qxvalue::Tag::kDouble, i) != kTagBits[i]) return false;
+    missing |= TagsEqualTo(block, _qxvalue::Tag::kDouble, i) ^ kTagBits[i];
   }
-  return true;
+  return missing == 0;
 }
 
 bool HoldsText(const Block& block) {
@@ -100,18 +101,52 @@ struct WideBlock {
   for (int i = 0; i < kBlockVectors; ++i) _mm256_storeu_si256(bytes + i, block.vectors[i]);
 }
 
+[[gnu::target("avx2")]] uint32_t TagsEqualTo(const WideBlock& block, _qxvalue::Tag tag,
+                                             int vector) {
+  const __m256i wanted = _mm256_set1_epi8(static_cast<char>(tag));
+  return static_cast<uint32_t>(
+             _mm256_movemask_epi8(_mm256_cmpeq_epi8(block.vectors[vector], wanted))) &
+         kWideTagBits[vector];
+}
+
 [[gnu::target("avx2")]] bool HoldsText(const WideBlock& block) {
-  const __m256i text = _mm256_set1_epi8(static_cast<char>(_qxvalue::Tag::kText));
   uint32_t found = 0;
-  for (int i = 0; i < kBlockVectors; ++i) {
-    found |=
-        static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(block.vectors[i], text))) &
-        kWideTagBits[i];
-  }
+  for (int i = 0; i < kBlockVectors; ++i) found |= TagsEqualTo(block, _qxvalue::Tag::kText, i);
   return found != 0;
 }
 
-// The cells whose texts are released, or that are copied, from the first on, in whole blocks.
+[[gnu::target("avx2")]] bool AllDoublesIn(const WideBlock& block) {
+  uint32_t missing = 0;
+  for (int i = 0; i < kBlockVectors; ++i) {
+    missing |= TagsEqualTo(block, _qxvalue::Tag::kDouble, i) ^ kWideTagBits[i];
+  }
+  return missing == 0;
+}
+
+// The cells that are looked at, released or copied, from the first on, in whole blocks; a look
+// stops at the first block that answers it.
+[[gnu::target("avx2")]] size_t DoublesWide(const _qxvalue* cells, size_t count, bool& all) {
+  size_t done = 0;
+  for (; count - done >= kWideCells; done += kWideCells) {
+    if (!AllDoublesIn(LoadWide(cells + done))) {
+      all = false;
+      break;
+    }
+  }
+  return done;
+}
+
+[[gnu::target("avx2")]] size_t TextsWide(const _qxvalue* cells, size_t count, bool& any) {
+  size_t done = 0;
+  for (; count - done >= kWideCells; done += kWideCells) {
+    if (HoldsText(LoadWide(cells + done))) {
+      any = true;
+      break;
+    }
+  }
+  return done;
+}
+
 [[gnu::target("avx2")]] size_t ReleaseWide(_qxvalue* cells, size_t count) {
   size_t done = 0;
   for (; count - done >= kWideCells; done += kWideCells) {
@@ -176,6 +211,13 @@ void ZeroCells(std::span<_qxvalue> cells) {
 bool AllDoubles(std::span<const _qxvalue> cells) {
   const _qxvalue* cell = cells.data();
   const _qxvalue* const end = cell + cells.size();
+#ifdef TOVMIR_WIDE_RUNS
+  if (HasWideVectors()) {
+    bool all = true;
+    cell += DoublesWide(cell, cells.size(), all);
+    if (!all) return false;
+  }
+#endif
 #ifdef __SSE2__
   for (; end - cell >= kBlockCells; cell += kBlockCells) {
     if (!AllDoublesIn(Load(cell))) return false;
@@ -187,6 +229,13 @@ bool AllDoubles(std::span<const _qxvalue> cells) {
 bool HoldsAnyText(std::span<const _qxvalue> cells) {
   const _qxvalue* cell = cells.data();
   const _qxvalue* const end = cell + cells.size();
+#ifdef TOVMIR_WIDE_RUNS
+  if (HasWideVectors()) {
+    bool any = false;
+    cell += TextsWide(cell, cells.size(), any);
+    if (any) return true;
+  }
+#endif
 #ifdef __SSE2__
   for (; end - cell >= kBlockCells; cell += kBlockCells) {
     if (HoldsText(Load(cell))) return true;

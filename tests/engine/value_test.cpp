@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <span>
 #include <vector>
 
 #include "engine/cell_runs.h"
@@ -123,6 +124,28 @@ TEST(CellRuns, ShareAndReleaseTextsWhereverTheyLie) {
     EXPECT_TRUE(std::ranges::all_of(to, &V::IsEmpty)) << at;
   }
   EXPECT_EQ(Holders(text), 1u);
+}
+
+// The tags are looked at 16 or 32 cells at a time, and the cells left over one by one: a cell of
+// another kind must be seen wherever it lies.
+TEST(CellRuns, SeeEveryCellThatIsNoDouble) {
+  constexpr int kCount = 100;  // three blocks of 32 and four cells
+  const std::vector<V> doubles(kCount, V(2.5));
+  EXPECT_TRUE(AllDoubles(doubles));
+  EXPECT_FALSE(HoldsAnyText(doubles));
+  for (const int at : {0, 15, 16, 31, 32, 63, 64, 95, 96, 99}) {
+    std::vector<V> cells = doubles;
+    cells[at] = V(int32_t{3});
+    EXPECT_FALSE(AllDoubles(cells)) << at;
+    EXPECT_FALSE(HoldsAnyText(cells)) << at;
+    cells[at].Clear();
+    EXPECT_FALSE(AllDoubles(cells)) << at;
+    cells[at] = V("A");
+    EXPECT_FALSE(AllDoubles(cells)) << at;
+    EXPECT_TRUE(HoldsAnyText(cells)) << at;
+    // A shorter run that leaves the odd cell out.
+    EXPECT_TRUE(AllDoubles(std::span(cells).first(at))) << at;
+  }
 }
 
 }  // namespace
