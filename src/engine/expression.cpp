@@ -4,8 +4,6 @@
 #include "engine/expression.h"
 
 #include <algorithm>
-#include <array>
-#include <vector>
 
 #include "engine/formular.h"
 #include "engine/scoped_value.h"
@@ -145,12 +143,10 @@ const _qxresult& expression::EvalNode(CFormular& f, Node& node) {
 
 void expression::CallBuiltinFunction(CFormular& f, Node& node) {
   if (node.follower && IsChainable(node) && MayLead(f, node)) return EvalWithFollower(f, node);
-  if (MayFuse(f, node)) return EvalFused(f, node);
   // A bar-by-bar pass visits every bar anyway.
   const bool mayWiden = !m_inBarByBarPass;
   const ScopedValue current(f.m_curBar, node.alwaysWhole && mayWiden ? kAllBars : f.m_curBar);
   if (EvalOperands(f, node) && mayWiden) f.m_curBar = kAllBars;
-  if (f.m_curBar == kAllBars) FillLeftOut(f, node);
 
   if (node.cache) node.result = &node.cache->result;
   if (!node.cache || node.cache->stale) Dispatch(f, node);
@@ -289,105 +285,6 @@ void expression::EvalWithFollower(CFormular& f, Node& lead) {
   }
 }
 
-bool expression::IsArithmetic(const Node& node) {
-  if (node.token.kind != TokenKind::kOperator || node.routine != &CFormular::ApplyOperator ||
-      node.operands.size() != 2) {
-    return false;
-  }
-  const Id id = node.token.id();
-  return id == Id::kAdd || id == Id::kSubtract || id == Id::kMultiply || id == Id::kDivide;
-}
-
-// An operator whose value nothing but its parent reads.
-bool expression::IsFusedInterior(const Node& node) {
-  return IsArithmetic(node) && !node.sameAs && !node.isShared && !node.cache && !node.follower;
-}
-
-// Arithmetic of arithmetic, as `(CLOSE-LOW)/(HIGH-LOW)*100`, is computed in one pass over the bars
-// instead of one for each operator, in a full evaluation outside loops. The operators inside the
-// tree keep no cells from such a pass: an update computes their last bar as before, and one that
-// computes their parent over all bars has them compute all of theirs first (FillLeftOut).
-bool expression::MayFuse(const CFormular& f, const Node& node) const {
-  if (!m_isPure || f.m_curBar != kAllBars || f.m_bInLoop || m_inBarByBarPass) return false;
-  return IsArithmetic(node) && !node.cache && std::ranges::any_of(node.operands, IsFusedInterior);
-}
-
-void expression::EvalFused(CFormular& f, Node& root) {
-  std::vector<FusedSlot> slots;
-  std::vector<Node*> interiors;
-  const Planned planned = PlanFused(f, root, slots, interiors);
-  // Every leaf must be numbers, and a series one for every bar.
-  const bool fits =
-      planned.readsSeries && std::ranges::all_of(slots, [&f](const FusedSlot& slot) {
-        return !slot.leaf || (slot.leaf->subtype == Subtype::kNumber &&
-                              (slot.leaf->Count() == 0 || slot.leaf->Count() == f.m_barCount));
-      });
-  if (!fits) {
-    for (Node* interior : interiors) FinishOperator(f, *interior);
-    Dispatch(f, root);
-  } else {
-    if (!root.own.IsSeries()) root.own.SetNull();
-    f.ApplyFused(root.own, slots);
-    // Their cells of an earlier run, and their count of bars, no longer hold.
-    for (Node* interior : interiors) {
-      interior->own.SetNull();
-      interior->own.changed = true;
-      interior->leftOut = true;
-    }
-  }
-  root.result->changed = true;
-}
-
-// Evaluates the operands of the tree from `node` down, in the order that the operators would, and
-// enters its leaves and steps into `slots`.
-expression::Planned expression::PlanFused(CFormular& f, Node& node, std::vector<FusedSlot>& slots,
-                                          std::vector<Node*>& interiors) {
-  const bool joins = std::ranges::any_of(node.operands, IsFusedInterior);
-  // Two leaves are evaluated as the operator evaluates them, which may pair two averages.
-  if (!joins) EvalOperands(f, node);
-  std::array<Planned, 2> parts = {};
-  for (size_t i = 0; i < 2; ++i) {
-    Node& operand = node.operands[i];
-    if (joins && IsFusedInterior(operand)) {
-      operand.lastRun = f.m_runNumber;
-      operand.result = &operand.own;
-      const size_t mark = slots.size();
-      parts[i] = PlanFused(f, operand, slots, interiors);
-      if (parts[i].readsSeries) {
-        interiors.push_back(&operand);
-        continue;
-      }
-      // Single values alone, which may be integers: the operator computes its own, a leaf here.
-      slots.resize(mark);
-      FinishOperator(f, operand);
-    }
-    if (joins && !IsFusedInterior(operand)) EvalNode(f, operand);
-    slots.push_back({operand.result});
-    parts[i] = {static_cast<int>(slots.size()) - 1, operand.result->Count() > 0};
-  }
-  const bool readsSeries = parts[0].readsSeries || parts[1].readsSeries;
-  slots.push_back({nullptr, node.token.id(), parts[0].slot, parts[1].slot});
-  return {static_cast<int>(slots.size()) - 1, readsSeries};
-}
-
-// What evaluating an operator does once its operands are evaluated.
-void expression::FinishOperator(CFormular& f, Node& node) const {
-  Dispatch(f, node);
-  node.result->changed = true;
-  NoteScalarChange(*node.result, node.seen);
-}
-
-// An update that computes `node` over all bars reads every bar of its operands: those left out of
-// the last full evaluation compute theirs first.
-void expression::FillLeftOut(CFormular& f, Node& node) const {
-  for (Node& operand : node.operands) {
-    if (!operand.leftOut) continue;
-    FillLeftOut(f, operand);
-    Dispatch(f, operand);
-    operand.own.changed = true;
-  }
-}
-
 // Kept apart so that the argument block is not on the stack at every level of the recursion.
 [[gnu::noinline]] void expression::Dispatch(CFormular& f, Node& node) const {
   if (!node.routine) return;
@@ -418,7 +315,6 @@ void expression::FillLeftOut(CFormular& f, Node& node) const {
   } else {
     (f.*node.routine)(result, args);
   }
-  if (f.m_curBar == kAllBars) node.leftOut = false;
   if (node.cache) node.cache->stale = false;
   // What a loop computes counts towards the run's limit, which a loop that never ends reaches.
   if (f.m_bInLoop) {

@@ -115,10 +115,6 @@ class expression {
     Node* follower = nullptr;
     uint64_t aheadRun = 0;
 
-    // An operator that its parent computed in its own pass over all bars (EvalFused): its cells
-    // hold only the bars computed since.
-    bool leftOut = false;
-
     _qxresult own;
     _qxresult* result = nullptr;  // of the last evaluation: its own, a variable's or the cache's
     _qxresult seen;               // that result without its cells, to tell when a scalar changes
@@ -149,19 +145,6 @@ class expression {
   static FuncArgs ArgsOf(const Node& node);
   static FuncArgs FollowerArgs(const Node& follower, _qxresult& input);
   static void MarkAhead(const CFormular& f, Node& follower);
-  // A tree of arithmetic over all bars in one pass (ApplyFused).
-  struct Planned {
-    int slot;
-    bool readsSeries;  // whether a series lies below it
-  };
-  static bool IsArithmetic(const Node& node);
-  static bool IsFusedInterior(const Node& node);
-  bool MayFuse(const CFormular& f, const Node& node) const;
-  void EvalFused(CFormular& f, Node& root);
-  Planned PlanFused(CFormular& f, Node& node, std::vector<FusedSlot>& slots,
-                    std::vector<Node*>& interiors);
-  void FinishOperator(CFormular& f, Node& node) const;
-  void FillLeftOut(CFormular& f, Node& node) const;
   void CallLocalFunction(CFormular& f, Node& node);
   void Dispatch(CFormular& f, Node& node) const;
   void SetEndState(CFormular& f) const;

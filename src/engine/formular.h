@@ -137,10 +137,6 @@ class CFormular {
   // The routines of the operators (operators.cpp) and of the built-ins (builtins/)
 
   void ApplyOperator(_qxresult& result, const FuncArgs& args);
-  // A tree of +, -, * and / over all bars in one pass, `slots` in post-order: a leaf is a series
-  // of numbers for every bar or a single value, a step joins two earlier slots, and the last step
-  // is the result. Each bar gets what the operators one after another would give it.
-  void ApplyFused(_qxresult& result, std::span<const FusedSlot> slots);
 
   // assignment.cpp
   void Func_ASSIGN(_qxresult& result, const FuncArgs& args);

@@ -1,8 +1,5 @@
 // The operators, cell by cell.
-#include <algorithm>
-#include <cmath>
 #include <functional>
-#include <vector>
 
 #include "engine/formular.h"
 
@@ -171,43 +168,6 @@ bool ApplyBinary(Id id, Subtype subtype, Elements left, Elements right, BarRange
   }
 }
 
-// +, -, * or / of two numbers as the operator takes them, cell by cell.
-void CombineCells(Id id, Cell a, Cell b, _qxvalue& out) {
-  switch (id) {
-    case Id::kAdd:
-      return Arithmetic(a, b, out, std::plus());
-    case Id::kSubtract:
-      return Arithmetic(a, b, out, std::minus());
-    case Id::kMultiply:
-      return Arithmetic(a, b, out, std::multiplies());
-    default:
-      return Divide(a, b, out);
-  }
-}
-
-// The same over a chunk of doubles. False where a divisor is too small, whose quotient is empty.
-bool CombineNumbers(Id id, const double* a, const double* b, double* out, int count) {
-  switch (id) {
-    case Id::kAdd:
-      for (int k = 0; k < count; ++k) out[k] = a[k] + b[k];
-      return true;
-    case Id::kSubtract:
-      for (int k = 0; k < count; ++k) out[k] = a[k] - b[k];
-      return true;
-    case Id::kMultiply:
-      for (int k = 0; k < count; ++k) out[k] = a[k] * b[k];
-      return true;
-    default: {
-      bool divisible = true;
-      for (int k = 0; k < count; ++k) {
-        divisible &= std::fabs(b[k]) > kTolerance;
-        out[k] = a[k] / b[k];
-      }
-      return divisible;
-    }
-  }
-}
-
 void ApplyUnary(Id id, Elements operand, BarRange bars, _qxvalue* cells) {
   if (id == Id::kUnaryMinus) {
     for (const int bar : bars) operand[bar].Negate(cells[bar]);
@@ -250,65 +210,6 @@ void CFormular::ApplyOperator(_qxresult& result, const FuncArgs& args) {
   } else if (!ApplyBinary(args.id(), result.subtype, left.View(), right.View(), bars, cells) &&
              m_curBar == kAllBars) {
     for (const int bar : bars) cells[bar].Clear();
-  }
-}
-
-// A chunk of bars at a time: where every series of the tree holds doubles there, and the result no
-// text, each slot is a chunk of doubles; elsewhere, and where a divisor is too small, each bar goes
-// through the cells as the operators would take them.
-void CFormular::ApplyFused(_qxresult& result, std::span<const FusedSlot> slots) {
-  const int count = m_barCount;
-  result.scalar.Clear();
-  if (result.Count() != count) result.cells = Series(count, m_valuePool, Series::ToBeOverwritten());
-  result.SetKind(ResultKind::kSeries, Subtype::kNumber);
-  _qxvalue* const cells = result.cells.data();
-
-  constexpr int kChunk = 256;
-  const int last = static_cast<int>(slots.size()) - 1;
-  std::vector<double> numbers(slots.size() * kChunk);
-  std::vector<_qxvalue> values(slots.size());
-  const auto chunkOf = [&numbers](int slot) { return numbers.data() + slot * kChunk; };
-  for (int slot = 0; slot <= last; ++slot) {
-    const _qxresult* const leaf = slots[slot].leaf;
-    if (leaf && leaf->Count() == 0) std::fill_n(chunkOf(slot), kChunk, leaf->scalar.ToDouble());
-  }
-
-  for (int start = 0; start < count; start += kChunk) {
-    const int size = std::min(kChunk, count - start);
-    bool numeric = !HoldsAnyText({cells + start, static_cast<size_t>(size)});
-    for (const FusedSlot& slot : slots) {
-      if (!numeric || !slot.leaf) continue;
-      numeric = slot.leaf->Count() > 0 ? AllDoubles(slot.leaf->cells.Cells().subspan(start, size))
-                                       : slot.leaf->scalar.IsNumber();
-    }
-    for (int slot = 0; numeric && slot <= last; ++slot) {
-      const FusedSlot& step = slots[slot];
-      if (step.leaf) {
-        if (step.leaf->Count() == 0) continue;
-        const _qxvalue* const from = step.leaf->cells.data() + start;
-        double* const into = chunkOf(slot);
-        for (int k = 0; k < size; ++k) into[k] = DoubleIn(from[k]);
-      } else {
-        numeric =
-            CombineNumbers(step.id, chunkOf(step.left), chunkOf(step.right), chunkOf(slot), size);
-      }
-    }
-    if (numeric) {
-      const double* const root = chunkOf(last);
-      for (int k = 0; k < size; ++k) PutDouble(cells[start + k], root[k]);
-      continue;
-    }
-    for (int bar = start; bar < start + size; ++bar) {
-      for (int slot = 0; slot <= last; ++slot) {
-        const FusedSlot& step = slots[slot];
-        if (step.leaf) {
-          values[slot] = step.leaf->GetAt(bar);
-        } else {
-          CombineCells(step.id, values[step.left], values[step.right],
-                       slot == last ? cells[bar] : values[slot]);
-        }
-      }
-    }
   }
 }
 

@@ -102,15 +102,6 @@ struct _qxresult {
   }
 };
 
-// One slot of an arithmetic tree that is computed in one pass (CFormular::ApplyFused): a leaf, or a
-// step that joins the slots `left` and `right` by the operator `id`.
-struct FusedSlot {
-  const _qxresult* leaf = nullptr;
-  Id id = Id::kNone;
-  int left = 0;
-  int right = 0;
-};
-
 // The call that a built-in routine is to compute. It does not own the arguments.
 class FuncArgs {
  public:

@@ -135,61 +135,6 @@ TEST_F(LanguageTest, OperatorsOverLongSeriesTreatEveryCell) {
   }
 }
 
-// Arithmetic of arithmetic is computed in one pass over the bars. Each bar must get what the
-// operators one after another give it, which the same arithmetic split into statements computes,
-// bit for bit: over empty bars, divisors of 0 and below the tolerance, integers and a text, in a
-// full calculation and in updates, on fewer bars than before and where an update computes every
-// bar again.
-TEST_F(LanguageTest, ArithmeticInOnePassGivesWhatItsOperatorsGive) {
-  Values closes(480);
-  for (size_t bar = 0; bar < closes.size(); ++bar) {
-    // The empty bars and the closes of 1 lie in the first chunk of bars alone.
-    const bool odd = bar < 200 && bar % 41 == 7;
-    closes[bar] = odd && bar % 2 ? kEmpty : odd ? 1 : std::sin(bar * 0.1) * 50;
-  }
-  const std::pair<const char*, const char*> kCases[] = {
-      {"(X-L)/(H-L)*100", "A:=X-L; B:=H-L; Q:=A/B; Q*100"},
-      {"3*X-2*O", "A:=3*X; B:=2*O; A-B"},
-      {"(X-O)*2+X/(X-O)", "A:=X-O; B:=A*2; D:=X/A; B+D"},
-      {"X/(X*1E-9-O*1E-9)-1", "A:=X*1E-9; B:=O*1E-9; D:=A-B; E:=X/D; E-1"},
-      {"(100000*100000)*X+X", "S:=100000*(100000+0); A:=S*X; A+X"},
-      {"(I*2)-(I+1)*X", "A:=I*2; B:=I+1; D:=B*X; A-D"},
-      {"(T*2)+X*3", "A:=T*2; B:=X*3; A+B"},
-      // The last close, which an update changes, so that the operator computes every bar again.
-      {"(X-O)*Z+1", "A:=X-O; B:=A*Z; B+1"},
-  };
-  for (const auto& [joined, split] : kCases) {
-    SCOPED_TRACE(joined);
-    const std::string text = std::string("X:=C/V; I:=BARPOS; T:=IF(BARPOS=9,'A',X); Z:=X[0]; R:") +
-                             joined + "; " + split + ";";
-    const auto same = [](const Chart& chart, int bars) {
-      const _outputdata& one = chart.out[0];
-      const _outputdata& other = chart.out[chart.lineCount - 1];
-      ASSERT_EQ(one.valueCount, bars);
-      ASSERT_EQ(other.valueCount, bars);
-      for (int bar = 0; bar < bars; ++bar) {
-        ASSERT_TRUE(IsIdentical(one.values[bar], other.values[bar])) << "bar " << bar;
-      }
-    };
-    CheckFullAndUpdates(text, closes, {}, 470, same);
-
-    // Updates of one calculation: a tick, fewer bars, the bars one day on, and a tick again.
-    Chart chart(closes);
-    ASSERT_TRUE(chart.Calc(text));
-    const auto from = closes.begin();
-    const std::pair<Values, int> kSteps[] = {
-        {{from, from + 470}, 1}, {{from, from + 460}, 1}, {{from + 1, from + 461}, 2}};
-    for (const auto& [shown, firstDay] : kSteps) {
-      chart.bars.back().close += 3;
-      ASSERT_TRUE(chart.Update(text));
-      same(chart, static_cast<int>(chart.bars.size()));
-      chart.bars = MakeBars(shown, firstDay);
-      ASSERT_TRUE(chart.Update(text));
-      same(chart, static_cast<int>(shown.size()));
-    }
-  }
-}
-
 TEST_F(LanguageTest, IntegersStayIntegers) {
   Chart chart;
   ASSERT_TRUE(chart.Calc("A:2*3-1; B:C>1; D:4/2; E:2+1.0;"));
