@@ -261,6 +261,18 @@ int FirstWritten(const Chain& chain, int barCount) {
   return static_cast<int>(std::min<int64_t>(chain.firstWritten, barCount));
 }
 
+// Two chains side by side over all bars: `a`'s from its first value on, `b`'s from
+// `seedOfB(chainA)` on.
+template <class SeedOfB>
+void RecursePair(SeriesCall& a, const ChainPlan& planA, SeriesCall& b, const ChainPlan& planB,
+                 SeedOfB seedOfB) {
+  const int last = a.BarCount() - 1;
+  WithChain(a, planA, a.FirstBar(0), [&](const auto& chainA) {
+    WithChain(b, planB, seedOfB(chainA),
+              [&](const auto& chainB) { RecurseSideBySide(chainA, chainB, last); });
+  });
+}
+
 // The next average of a chain that starts at its seed, as `Recurse` would give it at `bar`.
 template <class Chain>
 [[gnu::always_inline]] inline double Advance(const Chain& chain, double average, int bar) {
@@ -278,10 +290,7 @@ bool CFormular::RecurseTogether(_qxresult& first, const FuncArgs& firstArgs, _qx
   if (!one || !other) return false;
   SeriesCall a(*this, first, firstArgs);
   SeriesCall b(*this, second, secondArgs);
-  WithChain(a, *one, a.FirstBar(0), [&](const auto& chainA) {
-    WithChain(b, *other, b.FirstBar(0),
-              [&](const auto& chainB) { RecurseSideBySide(chainA, chainB, m_barCount - 1); });
-  });
+  RecursePair(a, *one, b, *other, [&b](const auto&) { return b.FirstBar(0); });
   return true;
 }
 
@@ -293,10 +302,8 @@ bool CFormular::RecurseFollowed(_qxresult& lead, const FuncArgs& leadArgs, _qxre
   if (!leading || !following) return false;
   SeriesCall a(*this, lead, leadArgs);
   SeriesCall c(*this, follower, followerArgs);
-  WithChain(a, *leading, a.FirstBar(0), [&](const auto& chainA) {
-    WithChain(c, *following, FirstWritten(chainA, m_barCount),
-              [&](const auto& chainC) { RecurseSideBySide(chainA, chainC, m_barCount - 1); });
-  });
+  RecursePair(a, *leading, c, *following,
+              [this](const auto& chainA) { return FirstWritten(chainA, m_barCount); });
   return true;
 }
 

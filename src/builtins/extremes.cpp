@@ -223,13 +223,12 @@ bool SlideByBlocks(Elements x, int first, int length, int barCount, _qxvalue* ce
       const double tail = tails[j + 1];
       const bool inHead = !Best::Beyond(tail, head);
       const bool near = inHead ? headNear : tailsNear[j + 1] || Best::Replaces(head, tail);
+      int at = -1;
       if constexpr (kPlaces) {
         headBar = leads ? block + j : headBar;
-        extremeBars[j] = inHead ? headBar : tailBars[j + 1];
-        PutInt(cells[block + j], j - (extremeBars[j] - block));
-      } else {
-        PutDouble(cells[block + j], inHead ? head : tail);
+        at = extremeBars[j] = inHead ? headBar : tailBars[j + 1];
       }
+      put(block + j, {inHead ? head : tail, at});
       nearAt[j] = near;
       anyNear = anyNear || near;
     }

@@ -182,7 +182,7 @@ bool expression::EvalOperands(CFormular& f, Node& node) {
 // do not read the first's result, and only in a full evaluation, outside loops.
 bool expression::MayEvaluateTogether(const CFormular& f, const Node& first,
                                      const Node& second) const {
-  if (!m_isPure || f.m_curBar != kAllBars || f.m_bInLoop || m_inBarByBarPass) return false;
+  if (!MayShareAPass(f)) return false;
   if (!IsChainable(first) || second.routine != first.routine || !IsChainable(second)) return false;
   const auto readsFirst = [&first](const auto& self, const Node& node) -> bool {
     if (node.sameAs == &first) return true;
@@ -190,6 +190,11 @@ bool expression::MayEvaluateTogether(const CFormular& f, const Node& first,
                                [&self](const Node& operand) { return self(self, operand); });
   };
   return !readsFirst(readsFirst, second);
+}
+
+// Where routines may run in one another's pass over the bars.
+bool expression::MayShareAPass(const CFormular& f) const {
+  return m_isPure && f.m_curBar == kAllBars && !f.m_bInLoop && !m_inBarByBarPass;
 }
 
 bool expression::IsChainable(const Node& node) {
@@ -256,8 +261,7 @@ void expression::MarkAhead(const CFormular& f, Node& follower) {
 // variable that the follower reads takes the lead's series whole.
 bool expression::MayLead(const CFormular& f, const Node& lead) const {
   const _qxresult* const variable = lead.follower->operands.front().Variable();
-  return m_isPure && f.m_curBar == kAllBars && !f.m_bInLoop && !m_inBarByBarPass && variable &&
-         variable->IsSeries();
+  return MayShareAPass(f) && variable && variable->IsSeries();
 }
 
 // Constants and parameters, which the lead's statement may evaluate as well as the follower's.

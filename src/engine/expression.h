@@ -135,6 +135,7 @@ class expression {
   const _qxresult& EvalNode(CFormular& f, Node& node);
   void CallBuiltinFunction(CFormular& f, Node& node);
   bool EvalOperands(CFormular& f, Node& node);
+  bool MayShareAPass(const CFormular& f) const;
   bool MayEvaluateTogether(const CFormular& f, const Node& first, const Node& second) const;
   void EvalTogether(CFormular& f, Node& first, Node& second, Node* bridge);
   static void DispatchTogether(CFormular& f, Node& first, Node& second, Node* bridge);
